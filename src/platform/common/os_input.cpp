@@ -1,0 +1,244 @@
+// The user's actions, routed the way the window system routes them: keys to
+// the focus, the pointer to the window under it, controls to their dialogs.
+#include <cstring>
+
+#include "platform/common/os_internal.h"
+#include "platform/os_file.h"
+
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+
+namespace {
+
+struct Target {
+    OS_HWND wnd = 0;
+    OS_HWND parent = 0;
+    u32 id = 0;
+    OS_ControlKind kind = OS_CTRL_STATIC;
+    bool enabled = false;
+};
+
+Target Look(OS_HWND wnd) {
+    Target t;
+    std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+    OSI_Window* w = OSI_GetWindow(wnd);
+    if (!w) return t;
+    t.wnd = wnd;
+    t.parent = w->parent;
+    t.id = w->id;
+    t.kind = w->ctrlKind;
+    // A window takes input only while it and its parents are enabled.
+    t.enabled = true;
+    for (OSI_Window* p = w; p; p = p->parent ? OSI_GetWindow(p->parent) : nullptr)
+        if (!p->enabled) t.enabled = false;
+    return t;
+}
+
+u32 MouseKeys() {
+    u32 k = 0;
+    if (OSI_KeyStates[VK_LBUTTON] & 0x8000) k |= MK_LBUTTON;
+    if (OSI_KeyStates[VK_RBUTTON] & 0x8000) k |= MK_RBUTTON;
+    if (OSI_KeyStates[VK_MBUTTON] & 0x8000) k |= MK_MBUTTON;
+    if (OSI_KeyStates[VK_SHIFT] & 0x8000) k |= MK_SHIFT;
+    if (OSI_KeyStates[VK_CONTROL] & 0x8000) k |= MK_CONTROL;
+    return k;
+}
+
+// WM_NOTIFY carries a pointer; posted headers live in a small ring.
+OS_NMHDR NotifyRing[32];
+u32 NotifyNext = 0;
+
+}  // namespace
+
+void OSI_InputKey(int vk, int down, int repeat) {
+    if (vk <= 0 || vk > 255) return;
+    i16 old = OSI_KeyStates[vk];
+    i16 state = down ? (i16)(0x8000 | ((old & 0x8000) ? (old & 1) : ((old & 1) ^ 1))) : (i16)(old & 1);
+    OSI_KeyStates[vk] = state;
+    bool alt = (OSI_KeyStates[VK_MENU] & 0x8000) != 0;
+    bool sys = vk == VK_MENU || vk == VK_F1 + 9 || (alt && vk != VK_CONTROL);
+    if (!down && vk == VK_MENU) sys = true;
+    u32 msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    OS_LPARAM lp = 1 | (alt ? (1 << 29) : 0) | ((repeat || (!down)) ? (1 << 30) : 0) | (down ? 0 : (1u << 31));
+    OS_HWND focus = OSI_Focus;
+    Target t = Look(focus);
+    if (!t.wnd) {
+        OS_HWND main = OSI_MainWindow();
+        t = Look(main);
+    }
+    if (!t.wnd || !t.enabled) return;
+    OS_PostMessage(t.wnd, msg, (OS_WPARAM)vk, lp);
+}
+
+void OSI_InputMouse(OS_HWND top, u32 msg, i32 clientX, i32 clientY, i32 wheelDelta) {
+    OS_RECT client;
+    OS_HWND target = top;
+    i32 tx = clientX, ty = clientY;
+    {
+        std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+        OSI_Window* w = OSI_GetWindow(top);
+        if (!w) return;
+        client = OSI_ClientRectScreen(*w);
+        // Child windows over the client area (the script's text boxes) take
+        // the pointer where they are.
+        for (auto& [h, c] : OSI_Windows)
+            if (!c.destroyed && c.parent == top && c.visible && clientX >= c.rect.left && clientX < c.rect.right &&
+                clientY >= c.rect.top && clientY < c.rect.bottom) {
+                target = h;
+                tx = clientX - c.rect.left;
+                ty = clientY - c.rect.top;
+            }
+    }
+    OSI_PointerX = client.left + clientX;
+    OSI_PointerY = client.top + clientY;
+    switch (msg) {
+        case WM_LBUTTONDOWN: OSI_KeyStates[VK_LBUTTON] = (i16)0x8000; break;
+        case WM_LBUTTONUP: OSI_KeyStates[VK_LBUTTON] = 0; break;
+        case WM_RBUTTONDOWN: OSI_KeyStates[VK_RBUTTON] = (i16)0x8000; break;
+        case WM_RBUTTONUP: OSI_KeyStates[VK_RBUTTON] = 0; break;
+        case WM_MBUTTONDOWN: OSI_KeyStates[VK_MBUTTON] = (i16)0x8000; break;
+        case WM_MBUTTONUP: OSI_KeyStates[VK_MBUTTON] = 0; break;
+        default: break;
+    }
+    Target t = Look(target);
+    if (!t.wnd) return;
+    if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN)
+        OS_PostMessage(target, WM_SETCURSOR, (OS_WPARAM)target, OS_MAKELPARAM(t.enabled ? HTCLIENT : HTERROR, msg));
+    if (!t.enabled) return;
+    if (msg == WM_MOUSEWHEEL) {
+        OS_PostMessage(target, WM_MOUSEWHEEL, OS_MAKELONG(MouseKeys(), (u16)(i16)wheelDelta),
+                       OS_MAKELPARAM(OSI_PointerX.load(), OSI_PointerY.load()));
+        return;
+    }
+    OS_PostMessage(target, msg, MouseKeys(), OS_MAKELPARAM(tx, ty));
+}
+
+void OSI_InputCommand(OS_HWND ctrl, u32 code) {
+    Target t = Look(ctrl);
+    if (!t.wnd || !t.enabled || !t.parent) return;
+    if (code == BN_CLICKED && (t.kind == OS_CTRL_CHECKBOX || t.kind == OS_CTRL_RADIO)) {
+        std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+        OSI_Window* w = OSI_GetWindow(ctrl);
+        if (t.kind == OS_CTRL_CHECKBOX) {
+            w->check = w->check ? BST_UNCHECKED : BST_CHECKED;
+        } else {
+            // Automatic radio buttons: the neighbours in creation order form
+            // the group.
+            std::vector<OS_HWND> siblings;
+            for (auto& [h, c] : OSI_Windows)
+                if (!c.destroyed && c.parent == t.parent && c.kind == OSI_WK_CONTROL) siblings.push_back(h);
+            size_t at = 0;
+            while (at < siblings.size() && siblings[at] != ctrl) at++;
+            size_t lo = at, hi = at;
+            while (lo > 0 && OSI_GetWindow(siblings[lo - 1])->ctrlKind == OS_CTRL_RADIO) lo--;
+            while (hi + 1 < siblings.size() && OSI_GetWindow(siblings[hi + 1])->ctrlKind == OS_CTRL_RADIO) hi++;
+            for (size_t i = lo; i <= hi && i < siblings.size(); i++) OSI_GetWindow(siblings[i])->check = BST_UNCHECKED;
+            w->check = BST_CHECKED;
+        }
+        OSI_ModelGeneration++;
+    }
+    OS_PostMessage(t.parent, WM_COMMAND, OS_MAKELONG(t.id, code), (OS_LPARAM)ctrl);
+}
+
+void OSI_InputTrackbar(OS_HWND ctrl, i32 pos, int final) {
+    Target t = Look(ctrl);
+    if (!t.wnd || !t.enabled || t.kind != OS_CTRL_TRACKBAR) return;
+    {
+        std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+        OSI_Window* w = OSI_GetWindow(ctrl);
+        i32 hi = w->trackMax > w->trackMin ? w->trackMax : w->trackMin;
+        w->trackPos = pos < w->trackMin ? w->trackMin : pos > hi ? hi : pos;
+        pos = w->trackPos;
+        OSI_ModelGeneration++;
+    }
+    OS_PostMessage(t.parent, WM_HSCROLL, OS_MAKELONG(TB_THUMBTRACK, (u16)pos), (OS_LPARAM)ctrl);
+    if (final) OS_PostMessage(t.parent, WM_HSCROLL, OS_MAKELONG(TB_ENDTRACK, 0), (OS_LPARAM)ctrl);
+}
+
+void OSI_InputSelect(OS_HWND ctrl, i32 index) {
+    Target t = Look(ctrl);
+    if (!t.wnd || !t.enabled) return;
+    {
+        std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+        OSI_Window* w = OSI_GetWindow(ctrl);
+        if (index < 0 || index >= (i32)w->items.size() || w->curSel == index) return;
+        w->curSel = index;
+        OSI_ModelGeneration++;
+    }
+    if (t.kind == OS_CTRL_TAB) {
+        OS_NMHDR* n = &NotifyRing[NotifyNext++ % 32];
+        *n = OS_NMHDR{ctrl, t.id, TCN_SELCHANGE};
+        OS_PostMessage(t.parent, WM_NOTIFY, t.id, (OS_LPARAM)n);
+    } else {
+        OS_PostMessage(t.parent, WM_COMMAND, OS_MAKELONG(t.id, CBN_SELCHANGE), (OS_LPARAM)ctrl);
+    }
+}
+
+void OSI_InputEditText(OS_HWND ctrl, const char* cp932) {
+    Target t = Look(ctrl);
+    if (!t.wnd || !t.enabled || t.kind != OS_CTRL_EDIT) return;
+    std::string text = cp932 ? cp932 : "";
+    {
+        std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+        OSI_Window* w = OSI_GetWindow(ctrl);
+        if (w->style & ES_READONLY) return;
+        if (w->editLimit > 0 && (i32)text.size() > w->editLimit) {
+            // Cut on a character boundary.
+            size_t keep = 0;
+            while (keep < text.size()) {
+                size_t len = OS_IsLeadByte((u8)text[keep]) && keep + 1 < text.size() ? 2 : 1;
+                if ((i32)(keep + len) > w->editLimit) break;
+                keep += len;
+            }
+            text.resize(keep);
+        }
+        if (w->text == text) return;
+        w->text = text;
+        OSI_ModelGeneration++;
+    }
+    if (t.parent) OS_PostMessage(t.parent, WM_COMMAND, OS_MAKELONG(t.id, EN_CHANGE), (OS_LPARAM)ctrl);
+}
+
+static bool MenuItemState(OS_HWND wnd, u32 id, u32* state, OS_HMENU* menu) {
+    std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+    OSI_Window* w = OSI_GetWindow(wnd);
+    if (!w) return false;
+    OSI_Menu* m = OSI_GetMenu(w->menu);
+    if (!m) return false;
+    for (const OSI_MenuItem& it : m->items)
+        if (it.id == id) {
+            *state = it.state;
+            *menu = w->menu;
+            return true;
+        }
+    return false;
+}
+
+void OSI_InputMenuCommand(OS_HWND wnd, u32 id) {
+    u32 state;
+    OS_HMENU menu;
+    if (!MenuItemState(wnd, id, &state, &menu)) return;
+    if (state & (MF_GRAYED | MF_DISABLED)) return;  // a greyed item sends nothing
+    if (!Look(wnd).enabled) return;
+    OS_PostMessage(wnd, WM_COMMAND, OS_MAKELONG(id, 0), 0);
+}
+
+void OSI_InputMenuSelect(OS_HWND wnd, u32 id) {
+    u32 state;
+    OS_HMENU menu;
+    if (!MenuItemState(wnd, id, &state, &menu)) return;
+    OS_PostMessage(wnd, WM_MENUSELECT, OS_MAKELONG(id, state & (MF_GRAYED | MF_DISABLED)), (OS_LPARAM)menu);
+}
+
+void OSI_InputCloseBox(OS_HWND wnd) {
+    if (!OS_IsWindow(wnd)) return;
+    OS_PostMessage(wnd, WM_CLOSE, 0, 0);
+}
+
+void OSI_InputSetCursor(OS_HWND wnd, int hitTest, u32 mouseMsg) {
+    if (!OS_IsWindow(wnd)) return;
+    OS_PostMessage(wnd, WM_SETCURSOR, (OS_WPARAM)wnd, OS_MAKELPARAM(hitTest, mouseMsg));
+}

@@ -1,0 +1,242 @@
+// The layer's own model of windows, menus, GDI objects and input, shared by
+// the two back ends.  Only files under src/platform/ include this.
+//
+// Locking: OSI_ModelLock guards every table below.  It is held only for short
+// reads and writes of the model, never while a window procedure runs, so the
+// program's own locks can be taken inside procedures without deadlock.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/os_dialog.h"
+#include "platform/os_gdi.h"
+#include "platform/os_misc.h"
+#include "platform/os_thread.h"
+#include "platform/os_window.h"
+
+// ---- metrics of the drawn frames (the back end draws to these sizes) ------------
+#define OSI_FRAME 1      // fixed frame of captioned and bordered windows
+#define OSI_CAPTION 20   // caption bar
+#define OSI_MENU 20      // menu bar
+// Dialog base units of the template font (pixels per 4 horizontal and 8
+// vertical dialog units).
+#define OSI_DLU_BASE_X 6
+#define OSI_DLU_BASE_Y 12
+
+extern std::recursive_mutex OSI_ModelLock;
+
+enum OSI_WindowKind {
+    OSI_WK_TOPLEVEL = 1,  // a window of a registered class without WS_CHILD
+    OSI_WK_DIALOG,        // made from a dialog template
+    OSI_WK_CONTROL,       // a built-in control class
+    OSI_WK_CHILD,         // a child window of a registered class
+};
+
+// A picture owned by a window: what BitBlt presented (the main window's
+// front image) or what WM_PAINT drew (StretchDIBits).  Top-down 0xAARRGGBB.
+struct OSI_Image {
+    i32 width = 0, height = 0;
+    std::vector<u32> pixels;
+    u32 generation = 0;  // bumped on every change; the back end uploads on change
+    i32 dirtyTop = 0, dirtyBottom = 0;  // rows changed since the back end last looked
+};
+
+struct OSI_Window {
+    OS_HWND handle = 0;
+    OSI_WindowKind kind = OSI_WK_TOPLEVEL;
+    std::string className;
+    OS_ControlKind ctrlKind = OS_CTRL_STATIC;  // controls
+    u32 style = 0, exStyle = 0;
+    u32 id = 0;             // control id
+    OS_HWND parent = 0;     // WS_CHILD windows and controls
+    OS_HWND owner = 0;      // popups and dialogs
+    OS_WNDPROC proc = nullptr;         // current procedure (subclass chain top)
+    OS_WNDPROC builtinProc = nullptr;  // the class's own procedure
+    OS_DLGPROC dlgProc = nullptr;      // dialogs
+    std::string text;                  // CP932
+    // Top-level windows and popups: outer rectangle in screen coordinates.
+    // Children: rectangle in the parent's client coordinates.
+    OS_RECT rect{0, 0, 0, 0};
+    bool visible = false, enabled = true, minimized = false, maximized = false;
+    bool destroyed = false;
+    bool needsPaint = false;
+    OS_HMENU menu = 0;
+    OS_HMENU systemMenu = 0;
+    OS_HFONT font = 0;
+    OS_HICON icon = 0;
+    intptr_t userData = 0;
+    OS_LPARAM createParam = 0;
+    // Controls
+    u32 check = 0;
+    i32 trackMin = 0, trackMax = 100, trackPos = 0;
+    std::vector<std::string> items;  // combo and tab items
+    i32 curSel = -1;
+    i32 editLimit = 0;  // 0: no limit
+    // Dialogs
+    u16 defId = 0;
+    intptr_t dialogResult = 0;
+    const OS_DialogTemplate* tmpl = nullptr;
+    // Input method open status (OS_ImmSetOpenStatus)
+    bool imeOpen = false;
+    bool imeAssociated = true;
+    OSI_Image image;
+};
+
+struct OSI_MenuItem {
+    u32 id = 0;
+    std::string text;  // CP932, with its '&'
+    u32 state = 0;     // MF_GRAYED | MF_DISABLED
+};
+
+struct OSI_Menu {
+    OS_HMENU handle = 0;
+    bool system = false;
+    std::vector<OSI_MenuItem> items;
+    u32 generation = 0;  // bumped on change; DrawMenuBar bumps shownGeneration
+    u32 shownGeneration = 0;
+};
+
+// Window and menu tables (under OSI_ModelLock).
+extern std::map<OS_HWND, OSI_Window> OSI_Windows;
+extern std::map<OS_HMENU, OSI_Menu> OSI_Menus;
+OSI_Window* OSI_GetWindow(OS_HWND wnd);  // null when unknown or destroyed
+OSI_Menu* OSI_GetMenu(OS_HMENU menu);
+// The client rectangle of a window in screen coordinates (top-levels and
+// popups), or in its top-level window's client coordinates for children.
+OS_RECT OSI_ClientRectScreen(const OSI_Window& w);
+// Insets of a window's client area inside its outer rectangle.
+void OSI_ClientInsets(const OSI_Window& w, i32* left, i32* top, i32* right, i32* bottom);
+// The top-level window that a window belongs to (itself for top-levels).
+OS_HWND OSI_TopLevelOf(OS_HWND wnd);
+// The program's real window (the first visible top-level window made), or 0.
+OS_HWND OSI_MainWindow(void);
+
+// ---- the focus and the pointer ---------------------------------------------------
+extern std::atomic<OS_HWND> OSI_Focus;
+extern std::atomic<i32> OSI_PointerX, OSI_PointerY;  // screen coordinates
+extern std::atomic<i16> OSI_KeyStates[256];
+extern std::atomic<OS_HCURSOR> OSI_CurrentCursor;
+extern std::atomic<int> OSI_CursorCounter;  // ShowCursor counter, 0 = shown
+extern std::atomic<u32> OSI_ModelGeneration;  // bumped on every visible change
+
+// ---- input from the back ends ----------------------------------------------------
+// Each routes a user's action the way the window system would and posts the
+// resulting messages.  Called on the UI thread.
+void OSI_InputKey(int vk, int down, int repeat);
+// Pointer over a top-level window's client area (client coordinates of that
+// top-level window, below its menu bar).  msg is WM_MOUSEMOVE or a button or
+// wheel message; wheelDelta for WM_MOUSEWHEEL.
+void OSI_InputMouse(OS_HWND top, u32 msg, i32 clientX, i32 clientY, i32 wheelDelta);
+// A control of a dialog was used: posts WM_COMMAND (id, code) to its dialog.
+void OSI_InputCommand(OS_HWND ctrl, u32 code);
+// A trackbar was dragged to pos (final: the drag ended).
+void OSI_InputTrackbar(OS_HWND ctrl, i32 pos, int final);
+// A combo or tab selection was made by the user.
+void OSI_InputSelect(OS_HWND ctrl, i32 index);
+// Text typed into an edit control replaces its text (cut to its limit on a
+// character boundary); sends EN_CHANGE.
+void OSI_InputEditText(OS_HWND ctrl, const char* cp932);
+// A menu item was chosen (id) on the menu shown by wnd.
+void OSI_InputMenuCommand(OS_HWND wnd, u32 id);
+// The pointer hovers a menu item (WM_MENUSELECT).
+void OSI_InputMenuSelect(OS_HWND wnd, u32 id);
+// The close box of a window or dialog.
+void OSI_InputCloseBox(OS_HWND wnd);
+// The window manager minimised, restored or maximised a top-level window.
+void OSI_InputWindowState(OS_HWND top, u32 sizeType);
+// The window manager moved a top-level window (client origin in screen
+// coordinates).
+void OSI_InputWindowMoved(OS_HWND top, i32 clientX, i32 clientY);
+// The program's real window lost or gained the keyboard focus to or from
+// another program.
+void OSI_InputFocus(OS_HWND top, int gained);
+// WM_SETCURSOR to the window under the pointer (hit-test code).
+void OSI_InputSetCursor(OS_HWND wnd, int hitTest, u32 mouseMsg);
+
+// ---- cursors -------------------------------------------------------------------------
+struct OSI_CursorFrame {
+    i32 width = 0, height = 0, hotX = 0, hotY = 0;
+    std::vector<u32> pixels;  // top-down 0xAARRGGBB
+};
+struct OSI_Cursor {
+    int system = 0;                       // IDC_ARROW ... for system cursors
+    std::vector<OSI_CursorFrame> frames;  // images of the file
+    std::vector<u32> sequence;            // frame index per step
+    std::vector<u32> rates;               // duration of each step in 1/60 s
+};
+extern std::map<OS_HCURSOR, OSI_Cursor> OSI_Cursors;
+// Parses .ANI (RIFF ACON) or .CUR/.ICO bytes.  Returns 1 on success.
+int OSI_ParseCursor(const u8* data, size_t size, OSI_Cursor* out);
+
+// ---- GDI objects and DCs -----------------------------------------------------------
+enum OSI_GdiKind { OSI_GDI_BITMAP = 1, OSI_GDI_FONT, OSI_GDI_REGION };
+struct OSI_GdiObject {
+    OSI_GdiKind kind = OSI_GDI_BITMAP;
+    // Bitmaps
+    i32 width = 0, height = 0;  // height < 0: top-down
+    u16 bitCount = 32;
+    u32 stride = 0;
+    u8* bits = nullptr;  // owned
+    // Fonts
+    std::string face;  // CP932 as asked
+    i32 fontHeight = 0, fontWeight = FW_NORMAL;
+    // Regions
+    OS_RECT rgn{0, 0, 0, 0};
+};
+struct OSI_Dc {
+    OS_HWND wnd = 0;  // window DC (0 for memory DCs)
+    OS_HBITMAP bitmap = 0, font = 0;
+    OS_HBITMAP stockBitmap = 0;
+    std::vector<OS_RECT> excluded;  // clip: rectangles taken out of a window DC
+};
+extern std::map<OS_HGDIOBJ, OSI_GdiObject> OSI_GdiObjects;
+extern std::map<OS_HDC, OSI_Dc> OSI_Dcs;
+
+// Icons: the resource each icon handle names.
+extern std::map<OS_HICON, const OS_BinaryResource*> OSI_Icons;
+// The cursor clip rectangle (screen coordinates) while OSI_CursorClipped.
+extern OS_RECT OSI_CursorClip;
+extern std::atomic<int> OSI_CursorClipped;
+// Forgets every window, menu, class, queued message and focus (headless reset).
+void OSI_ResetWindows(void);
+// Makes a window record from a prototype and returns its handle.
+OS_HWND OSI_NewWindow(const OSI_Window& proto);
+
+// ---- resources ------------------------------------------------------------------------
+const OS_DialogTemplate* OSI_FindDialogTemplate(const char* name);
+const OS_MenuTemplate* OSI_FindMenuTemplate(const char* name);
+const OS_BinaryResource* OSI_FindBinary(const char* name);
+// Decodes a BMP or PNG resource into top-down 0xAARRGGBB pixels.
+int OSI_DecodeImage(const u8* data, u32 size, i32* width, i32* height, std::vector<u32>* pixels);
+
+// CP932 to UTF-8 for display; bytes that do not convert show as '?'.
+std::string OSI_DisplayText(const char* cp932);
+
+// ---- call log (headless assertions; the real back end keeps it off) ------------------
+extern std::atomic<int> OSI_LogEnabled;
+void OSI_Log(const char* fmt, ...);
+
+// ---- the back end: one implementation per back end -----------------------------------
+// Gathers the real window's events into the queue and redraws when needed.
+void OSB_Pump(void);
+// Waits up to timeoutMs for an event or a posted message.
+void OSB_WaitEvent(u32 timeoutMs);
+// Something visible changed (model, picture, cursor); may be called from any thread.
+void OSB_Wake(void);
+int OSB_MessageBox(const char* textUtf8, const char* captionUtf8, u32 type);
+u32 OSB_Time(void);
+void OSB_Sleep(u32 ms);
+int OSB_EnumDisplayMode(u32 index, OS_DEVMODE* mode);
+u32 OSB_DesktopBitsPerPixel(void);
+// Full screen on or off for the program's real window.
+void OSB_SetFullScreen(int on);
+void OSB_SetScreenSaver(int active);
+void OSB_GetVersion(u32* major, u32* minor);
+u32 OSB_DxVersion(void);
+// Screen size in pixels (the desktop of the real window).
+void OSB_ScreenSize(i32* w, i32* h);

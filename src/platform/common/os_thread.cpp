@@ -1,0 +1,103 @@
+// Threads and recursive locks over the standard library; the clock and sleep
+// go to the back end (the headless one steps its clock by hand).
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/common/os_internal.h"
+
+struct OS_ThreadRec {
+    std::thread thread;
+    std::atomic<u32> exitCode{0};
+    std::atomic<int> done{0};
+    std::mutex m;
+    std::condition_variable cv;
+    u32 id = 0;
+};
+
+static std::atomic<u32> NextThreadId{1};
+static thread_local u32 CurrentThreadId = 0;
+static thread_local u32 LastError = 0;
+
+u32 OS_GetLastError(void) { return LastError; }
+void OS_SetLastError(u32 code) { LastError = code; }
+
+u32 OS_GetCurrentThreadId(void) {
+    if (CurrentThreadId == 0) CurrentThreadId = NextThreadId.fetch_add(1);
+    return CurrentThreadId;
+}
+
+OS_HTHREAD OS_CreateThread(OS_THREADPROC proc, void* parameter, u32* threadId) {
+    if (!proc) return nullptr;
+    OS_ThreadRec* t = new OS_ThreadRec;
+    t->id = NextThreadId.fetch_add(1);
+    if (threadId) *threadId = t->id;
+    try {
+        t->thread = std::thread([t, proc, parameter] {
+            CurrentThreadId = t->id;
+            u32 code = proc(parameter);
+            t->exitCode.store(code);
+            std::lock_guard<std::mutex> g(t->m);
+            t->done.store(1);
+            t->cv.notify_all();
+        });
+    } catch (...) {
+        delete t;
+        return nullptr;
+    }
+    OSI_Log("CreateThread(%u)", t->id);
+    return t;
+}
+
+u32 OS_WaitForThread(OS_HTHREAD t, u32 timeoutMs) {
+    if (!t) return WAIT_OBJECT_0;
+    std::unique_lock<std::mutex> g(t->m);
+    if (timeoutMs == OS_INFINITE) {
+        t->cv.wait(g, [t] { return t->done.load() != 0; });
+    } else if (!t->cv.wait_for(g, std::chrono::milliseconds(timeoutMs), [t] { return t->done.load() != 0; })) {
+        return WAIT_TIMEOUT;
+    }
+    OSI_Log("WaitForThread(%u)", t->id);
+    return WAIT_OBJECT_0;
+}
+
+u32 OS_GetExitCodeThread(OS_HTHREAD t) { return t ? t->exitCode.load() : 0; }
+
+void OS_CloseThread(OS_HTHREAD t) {
+    if (!t) return;
+    if (t->thread.joinable()) {
+        if (t->thread.get_id() == std::this_thread::get_id())
+            t->thread.detach();
+        else
+            t->thread.join();
+    }
+    delete t;
+}
+
+void OS_InitializeCriticalSection(OS_CRITICAL_SECTION* cs) {
+    if (cs && !cs->impl) cs->impl = new std::recursive_mutex;
+}
+
+void OS_DeleteCriticalSection(OS_CRITICAL_SECTION* cs) {
+    if (!cs || !cs->impl) return;
+    delete static_cast<std::recursive_mutex*>(cs->impl);
+    cs->impl = nullptr;
+}
+
+void OS_EnterCriticalSection(OS_CRITICAL_SECTION* cs) {
+    if (cs && cs->impl) static_cast<std::recursive_mutex*>(cs->impl)->lock();
+}
+
+int OS_TryEnterCriticalSection(OS_CRITICAL_SECTION* cs) {
+    if (!cs || !cs->impl) return 1;
+    return static_cast<std::recursive_mutex*>(cs->impl)->try_lock() ? 1 : 0;
+}
+
+void OS_LeaveCriticalSection(OS_CRITICAL_SECTION* cs) {
+    if (cs && cs->impl) static_cast<std::recursive_mutex*>(cs->impl)->unlock();
+}
+
+u32 OS_timeGetTime(void) { return OSB_Time(); }
+void OS_timeBeginPeriod(u32) {}
+void OS_timeEndPeriod(u32) {}
+void OS_Sleep(u32 ms) { OSB_Sleep(ms); }

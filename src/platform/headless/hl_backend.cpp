@@ -1,0 +1,170 @@
+// The headless back end: a stepped clock, answered message boxes, settable
+// probes and display modes.  The window model itself lives in the common
+// part of the layer; the user's actions are injected in hl_input.cpp.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/common/os_internal.h"
+#include "platform/headless/os_headless.h"
+#include "platform/os_file.h"
+
+namespace {
+std::mutex HlLock;
+std::atomic<u32> Clock{0};
+std::atomic<int> SleepAdvances{1};
+std::vector<u32> Sleeps;
+std::deque<int> Answers;
+std::vector<HL_MessageBoxRecord> Boxes;
+std::atomic<int> Echo{0};
+u32 OsMajor = 6, OsMinor = 1;
+u32 DxVersion = 0x801;
+std::vector<OS_DEVMODE> Modes = {{640, 480, 32, 60}, {800, 600, 32, 60}};
+u32 DesktopBits = 32;
+std::atomic<int> FullScreen{0};
+}  // namespace
+
+void HL_ResetBackend(void) {
+    std::lock_guard<std::mutex> g(HlLock);
+    Clock = 0;
+    SleepAdvances = 1;
+    Sleeps.clear();
+    Answers.clear();
+    Boxes.clear();
+    OsMajor = 6;
+    OsMinor = 1;
+    DxVersion = 0x801;
+    Modes = {{640, 480, 32, 60}, {800, 600, 32, 60}};
+    DesktopBits = 32;
+    FullScreen = 0;
+}
+
+void HL_SetTime(u32 ms) { Clock = ms; }
+void HL_AdvanceTime(u32 ms) { Clock += ms; }
+void HL_SetSleepAdvancesClock(int on) { SleepAdvances = on ? 1 : 0; }
+
+std::vector<u32> HL_TakeSleeps(void) {
+    std::lock_guard<std::mutex> g(HlLock);
+    std::vector<u32> out;
+    out.swap(Sleeps);
+    return out;
+}
+
+void HL_PushMessageBoxAnswer(int answer) {
+    std::lock_guard<std::mutex> g(HlLock);
+    Answers.push_back(answer);
+}
+
+std::vector<HL_MessageBoxRecord> HL_TakeMessageBoxes(void) {
+    std::lock_guard<std::mutex> g(HlLock);
+    std::vector<HL_MessageBoxRecord> out;
+    out.swap(Boxes);
+    return out;
+}
+
+void HL_SetMessageBoxEcho(int on) { Echo = on ? 1 : 0; }
+
+void HL_SetOsVersion(u32 major, u32 minor) {
+    std::lock_guard<std::mutex> g(HlLock);
+    OsMajor = major;
+    OsMinor = minor;
+}
+
+void HL_SetDxVersion(u32 version) {
+    std::lock_guard<std::mutex> g(HlLock);
+    DxVersion = version;
+}
+
+void HL_SetDisplayModes(const std::vector<OS_DEVMODE>& modes, u32 desktopBits) {
+    std::lock_guard<std::mutex> g(HlLock);
+    Modes = modes;
+    DesktopBits = desktopBits;
+}
+
+int HL_IsFullScreen(void) { return FullScreen; }
+
+// The message box records keep the program's own CP932 texts; the common
+// layer hands the back end UTF-8, so the record is made from that here.
+static std::string ToCp932(const char* utf8) {
+    std::vector<char> out(strlen(utf8) * 2 + 4);
+    if (OS_Utf8ToCp932(utf8, out.data(), (u32)out.size()) < 0) return utf8;
+    return out.data();
+}
+
+// ---- OSB_ -------------------------------------------------------------------------
+
+void OSB_Pump(void) {}
+
+void OSB_WaitEvent(u32 timeoutMs) {
+    if (timeoutMs) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs < 5 ? timeoutMs : 5));
+}
+
+void OSB_Wake(void) {}
+
+int OSB_MessageBox(const char* textUtf8, const char* captionUtf8, u32 type) {
+    if (Echo) fprintf(stderr, "[%s] %s\n", captionUtf8, textUtf8);
+    std::lock_guard<std::mutex> g(HlLock);
+    HL_MessageBoxRecord r;
+    r.text = ToCp932(textUtf8);
+    r.caption = ToCp932(captionUtf8);
+    r.type = type;
+    r.threadId = OS_GetCurrentThreadId();
+    Boxes.push_back(r);
+    if (!Answers.empty()) {
+        int a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    switch (type & 0xF) {
+        case MB_YESNO: return IDNO;
+        case MB_OKCANCEL: return IDCANCEL;
+        default: return IDOK;
+    }
+}
+
+u32 OSB_Time(void) { return Clock; }
+
+void OSB_Sleep(u32 ms) {
+    {
+        std::lock_guard<std::mutex> g(HlLock);
+        Sleeps.push_back(ms);
+    }
+    if (SleepAdvances)
+        Clock += ms;
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int OSB_EnumDisplayMode(u32 index, OS_DEVMODE* mode) {
+    std::lock_guard<std::mutex> g(HlLock);
+    if (index >= Modes.size()) return 0;
+    *mode = Modes[index];
+    return 1;
+}
+
+u32 OSB_DesktopBitsPerPixel(void) {
+    std::lock_guard<std::mutex> g(HlLock);
+    return DesktopBits;
+}
+
+void OSB_SetFullScreen(int on) { FullScreen = on ? 1 : 0; }
+void OSB_SetScreenSaver(int) {}
+
+void OSB_GetVersion(u32* major, u32* minor) {
+    std::lock_guard<std::mutex> g(HlLock);
+    *major = OsMajor;
+    *minor = OsMinor;
+}
+
+u32 OSB_DxVersion(void) {
+    std::lock_guard<std::mutex> g(HlLock);
+    return DxVersion;
+}
+
+void OSB_ScreenSize(i32* w, i32* h) {
+    *w = 1024;
+    *h = 768;
+}

@@ -1,0 +1,108 @@
+// Controls of the headless back end, for tests and tools.
+//
+// No window and no device: presentations land in a readable front image,
+// message boxes are answered from a queue and recorded, the clock is stepped
+// by hand, display modes and probe answers can be set, and the user's actions
+// (clicks, keys, typing, drags, the close box, window-manager actions) are
+// injected by control id.  Every call that the call log records can be read
+// back for assertions about order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/os_dialog.h"
+#include "platform/os_misc.h"
+#include "platform/os_window.h"
+
+// Forgets every window, menu, GDI object, cursor, queued message, answer and
+// log entry; the clock goes back to 0; settings return to their defaults
+// (Windows 6.1, DirectX 0x801, one 640x480x32 mode and a 32-bit desktop).
+void HL_Reset(void);
+
+// ---- clock and sleep ------------------------------------------------------------
+void HL_SetTime(u32 ms);
+void HL_AdvanceTime(u32 ms);
+// When on (the default), OS_Sleep(n) advances the clock by n ms and returns
+// at once.  When off, it waits n real milliseconds and leaves the clock alone.
+void HL_SetSleepAdvancesClock(int on);
+// Every OS_Sleep duration since the last call, in order (all threads).
+std::vector<u32> HL_TakeSleeps(void);
+
+// ---- message boxes ----------------------------------------------------------------
+struct HL_MessageBoxRecord {
+    std::string text, caption;  // CP932, as the program passed them
+    u32 type;
+    u32 threadId;  // OS_GetCurrentThreadId of the caller
+};
+// Answers are taken in order; with the queue empty an OK box answers IDOK, a
+// Yes/No box IDNO and an OK/Cancel box IDCANCEL.
+void HL_PushMessageBoxAnswer(int answer);
+std::vector<HL_MessageBoxRecord> HL_TakeMessageBoxes(void);
+// When set, every message box is also printed to stderr (tools).
+void HL_SetMessageBoxEcho(int on);
+
+// ---- probes and display ---------------------------------------------------------------
+void HL_SetOsVersion(u32 major, u32 minor);
+void HL_SetDxVersion(u32 version);
+void HL_SetDisplayModes(const std::vector<OS_DEVMODE>& modes, u32 desktopBits);
+int HL_IsFullScreen(void);
+
+// ---- the front image ---------------------------------------------------------------------
+// What the last presentations left in the program's real window: top-down
+// 0xAARRGGBB rows of the client area (empty before the first presentation).
+const std::vector<u32>& HL_FrontImage(i32* width, i32* height);
+u32 HL_FrontPixel(i32 x, i32 y);
+// Presentations so far (each OS_BitBlt into a window DC counts one).
+u32 HL_PresentCount(void);
+
+// ---- the user's actions ----------------------------------------------------------------
+// Each posts what the window system would; the program's message loop (or the
+// test, with HL_PumpMessages) then dispatches it.
+void HL_Click(OS_HWND dlg, int controlId);  // push buttons, check boxes, radio buttons
+void HL_TypeText(OS_HWND dlg, int controlId, const char* cp932);  // replaces the edit's text
+void HL_DragTrackbar(OS_HWND dlg, int controlId, i32 pos);
+void HL_Select(OS_HWND dlg, int controlId, i32 index);  // combo or tab
+void HL_Key(int vk, int down);  // to the window with the focus
+void HL_KeyPress(int vk);       // down, then up
+void HL_MouseMove(OS_HWND top, i32 clientX, i32 clientY);
+void HL_MouseButton(OS_HWND top, u32 msg, i32 clientX, i32 clientY);
+void HL_MouseWheel(OS_HWND top, i32 clientX, i32 clientY, i32 notches);
+void HL_MenuCommand(OS_HWND wnd, u32 id);
+void HL_CloseBox(OS_HWND wnd);
+void HL_WindowState(OS_HWND top, u32 sizeType);  // SIZE_MINIMIZED, SIZE_RESTORED, SIZE_MAXIMIZED
+void HL_FocusLost(OS_HWND top);
+void HL_FocusGained(OS_HWND top);
+
+// Dispatches queued messages the way a message loop does (offering them to
+// the given dialogs first) until the queue is empty or WM_QUIT comes.
+// Returns 0 when WM_QUIT was taken, else 1.
+int HL_PumpMessages(const std::vector<OS_HWND>& dialogs = {});
+
+// ---- reading the model ----------------------------------------------------------------------
+// The window of a dialog's control by id (0 when none).
+OS_HWND HL_Control(OS_HWND dlg, int controlId);
+// The first dialog made from the template, 0 when none is open.
+OS_HWND HL_FindDialog(const char* templateName);
+std::string HL_WindowText(OS_HWND wnd);
+int HL_IsVisible(OS_HWND wnd);
+int HL_IsEnabled(OS_HWND wnd);
+OS_RECT HL_WindowRect(OS_HWND wnd);  // as OS_GetWindowRect
+OS_RECT HL_ChildRect(OS_HWND wnd);   // controls: the rectangle in the parent's client area
+OS_HFONT HL_WindowFont(OS_HWND wnd);
+// The font's face (CP932), height and weight.
+int HL_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight);
+int HL_ImeOpen(OS_HWND wnd);
+// Rectangles taken out of a window DC's clip by OS_ExcludeClipRect and not
+// given back by OS_ExtSelectClipRgn(RGN_OR).
+std::vector<OS_RECT> HL_ExcludedRects(OS_HDC dc);
+OS_HCURSOR HL_CurrentCursor(void);
+int HL_CursorCounter(void);
+// Frames of a loaded cursor (0 when it is not a file cursor).
+int HL_CursorFrameCount(OS_HCURSOR cursor);
+
+// ---- the call log -----------------------------------------------------------------------------
+// Records layer calls with effects outside the program ("ShowWindow(...)",
+// "DestroyWindow(...)", "WaitForThread(...)", "CloseMutex", "MessageBox(...)",
+// "ChangeDisplaySettings(...)", ...), in order.
+std::vector<std::string> HL_TakeLog(void);

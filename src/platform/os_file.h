@@ -1,0 +1,99 @@
+// Files and folders by CP932 path.
+//
+// Paths come in the form the system builds them: folders end in '\', names
+// come from scripts and game files.  The layer turns each real '\' into '/'
+// (never the second byte of a double-byte character), converts the name to
+// UTF-8 and, when a component does not exist with its exact spelling, takes
+// the first entry of its folder that matches it without regard to case.
+// A path whose CP932 bytes cannot be converted fails like a missing file.
+#pragma once
+
+#include "platform/os_types.h"
+
+typedef struct OS_FileRec* OS_HFILE;  // null means "could not be opened"
+
+// Access rights (may be ORed).
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+// Creation dispositions.
+#define CREATE_NEW 1u         // fail when the file exists
+#define CREATE_ALWAYS 2u      // create or truncate
+#define OPEN_EXISTING 3u      // fail when the file is missing
+#define OPEN_ALWAYS 4u        // open, or create empty
+#define TRUNCATE_EXISTING 5u  // open an existing file and truncate it
+
+OS_HFILE OS_CreateFile(const char* path, u32 access, u32 disposition);
+// Reads up to n bytes; *done gets the count read.  Returns 1 unless an I/O
+// error happened (a read at the end of the file gives 1 with *done = 0).
+int OS_ReadFile(OS_HFILE f, void* buf, u32 n, u32* done);
+int OS_WriteFile(OS_HFILE f, const void* buf, u32 n, u32* done);
+#define FILE_BEGIN 0u
+#define FILE_CURRENT 1u
+#define FILE_END 2u
+#define OS_INVALID_SET_FILE_POINTER 0xFFFFFFFFu
+// Returns the new position, or OS_INVALID_SET_FILE_POINTER.
+u32 OS_SetFilePointer(OS_HFILE f, i32 distance, u32 method);
+// Size in bytes, or 0xFFFFFFFF on failure.
+u32 OS_GetFileSize(OS_HFILE f);
+int OS_FlushFileBuffers(OS_HFILE f);
+void OS_CloseFile(OS_HFILE f);
+
+// Whole-file helper for the common case: fills *size with the file's length
+// and returns 1 when the file exists and is a regular file.
+int OS_QueryFileSize(const char* path, u64* size);
+
+// ---- folders and names -----------------------------------------------------
+#define FILE_ATTRIBUTE_READONLY 0x01u
+#define FILE_ATTRIBUTE_HIDDEN 0x02u
+#define FILE_ATTRIBUTE_DIRECTORY 0x10u
+#define FILE_ATTRIBUTE_ARCHIVE 0x20u
+#define FILE_ATTRIBUTE_NORMAL 0x80u
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+
+// Attributes of an existing entry.  Symbolic links are reported as plain
+// files (never followed), so folder walks do not leave their tree.
+u32 OS_GetFileAttributes(const char* path);
+int OS_CreateDirectory(const char* path);  // 1 when made (0 when it exists)
+int OS_RemoveDirectory(const char* path);  // empty folders only
+int OS_DeleteFile(const char* path);       // files and links, not folders
+// Copies a regular file (its bytes); 1 on success.  failIfExists: 0 overwrites.
+int OS_CopyFile(const char* from, const char* to, int failIfExists);
+// Renames within one file system; replaces an existing file when replace is 1.
+int OS_MoveFile(const char* from, const char* to, int replace);
+
+// Folder listing with a final "*.*" (or "*") pattern component.
+struct OS_FIND_DATA {
+    u32 attributes;
+    u64 size;
+    char name[260];  // CP932; entries that cannot be converted are skipped
+};
+typedef struct OS_FindRec* OS_HFIND;  // null when the folder cannot be listed
+OS_HFIND OS_FindFirstFile(const char* pattern, OS_FIND_DATA* data);
+int OS_FindNextFile(OS_HFIND h, OS_FIND_DATA* data);
+void OS_FindClose(OS_HFIND h);
+
+// The program's own path in CP932: the game folder named on the command line
+// (else the current folder), with '\' separators, followed by the given
+// program file name ("TALVEK35.EXE").  Returns the length, 0 on failure.
+u32 OS_GetModuleFileName(char* buf, u32 size);
+// Sets what OS_GetModuleFileName reports (the entry point does this).
+// folderUtf8 is a native path; exeName is appended after a separator.
+int OS_SetProgramFolder(const char* folderUtf8, const char* exeName);
+
+// A name from a script, a game file or a package that is to be joined to a
+// folder: 1 when it is relative, has no drive, no control bytes, is valid
+// CP932, and no ".." component climbs above its start.  '\' (a real one, not
+// a trail byte) and '/' both separate.
+int OS_IsSafeRelativeName(const char* name);
+
+// Converts a CP932 path to the native UTF-8 path the layer would use,
+// resolving case.  Returns 1 on success.  For tools and tests.
+int OS_NativePath(const char* path, char* out, u32 outSize);
+
+// ---- text conversion at the edges --------------------------------------------
+// CP932 to UTF-8 and back.  Return the length written (without the
+// terminator), or -1 when the text cannot be converted or does not fit.
+int OS_Cp932ToUtf8(const char* in, char* out, u32 outSize);
+int OS_Utf8ToCp932(const char* in, char* out, u32 outSize);
+// 1 when b is a CP932 lead byte.
+int OS_IsLeadByte(u8 b);

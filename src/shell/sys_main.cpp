@@ -1,0 +1,3 @@
+#include "shell/sys_main.h"
+
+int WinMain(void*, void*, const char*, int) { return 0; }

@@ -1,0 +1,1 @@
+#include "updater/upd_main.h"

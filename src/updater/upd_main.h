@@ -1,0 +1,2 @@
+// The update installer's entry point.
+#pragma once
