@@ -2,8 +2,8 @@
 //
 // A subsystem lists its globals once, in X-macro lists in its <prefix>_globals.h:
 //
-//     #define SYS_GLOBALS_STARTUP(G, A)              \
-//         G(u32, GameThreadStop, 1)                  \
+//     #define SYS_GLOBALS_STARTUP(G, A)  (each line but the last ends in '\')
+//         G(u32, GameThreadStop, 1)
 //         A(u8, RowFullFlagsTable, 480)
 //
 //     SYS_GLOBALS_STARTUP(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
