@@ -2,11 +2,25 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/tool.h"
+
+static const TOOL_Kind Kinds[] = {
+    {nullptr, nullptr, nullptr},
+};
+
+static void Usage(FILE* to) {
+    fprintf(to, "usage: talvek-tool KIND COMMAND ...\n");
+    for (const TOOL_Kind* k = Kinds; k->name; k++) fprintf(to, "%s", k->usage);
+}
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: talvek-tool KIND COMMAND ...\n");
-        return 2;
+    if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
+        Usage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
     }
+    for (const TOOL_Kind* k = Kinds; k->name; k++)
+        if (!strcmp(argv[1], k->name)) return k->run(argc - 1, argv + 1);
     fprintf(stderr, "talvek-tool: unknown kind '%s'\n", argv[1]);
+    Usage(stderr);
     return 2;
 }
