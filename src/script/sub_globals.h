@@ -18,6 +18,77 @@ struct NameRecord {
     char DefaultName[80];
 };
 
+// A scenario file buffer: grows only.
+struct ScriptBuffer {
+    u32 Capacity;
+    u32 Allocated;
+    u8* Block;
+};
+
+typedef void (*CMD_Handler)(void);
+
+// The two script contexts (0 the scenario, 1 the system scene) and dispatch.
+#define SUB_GLOBALS_CONTEXT(G, A)          \
+    G(u32, ScriptPc, 0)                    \
+    G(u32, ScriptPc2nd, 0)                 \
+    G(u8*, ScriptBase, nullptr)            \
+    G(u8*, ScriptBase2nd, nullptr)         \
+    G(ScriptBuffer, ScriptFileBuffer, {})  \
+    G(ScriptBuffer, ScriptFileBuffer2nd, {}) \
+    G(u32, ScriptLength, 0)                \
+    G(u32, ScriptLength2nd, 0)             \
+    G(u16, SceneNumber, 0)                 \
+    G(u16, SceneNumber2nd, 0)              \
+    G(u16, CurOpcode, 0)                   \
+    G(u16, CurOpcode2nd, 0)                \
+    G(u16, PrevOpcode, 0)                  \
+    G(u16, PrevOpcode2nd, 0)               \
+    G(u16, DestVarIndex, 0)                \
+    G(u16, DestVarIndex2nd, 0)             \
+    G(u16, DestStrIndex, 0)                \
+    G(u16, DestStrIndex2nd, 0)             \
+    G(u8, ScriptBusy, 0)                   \
+    G(u8, ScriptBusy2nd, 0)                \
+    G(u32, MainWait, 0)                    \
+    G(u32, SysWait, 0)                     \
+    G(u32, ScriptContext, 0)               \
+    G(u32, ScriptYield, 1)                 \
+    G(u32, SysSceneActive, 0)              \
+    G(u32, SysScriptLoaded, 0)             \
+    A(CMD_Handler, OpcodeTable, 65536)
+
+// Timed waits, the script timer, mouse waits and tracking, per context.
+struct TimeWaitRec {
+    u32 Active, Length, Start, NotSkippable;
+};
+struct TimerWaitRec {
+    u32 Active, Length, NotSkippable;
+};
+struct MouseWaitRec {
+    u32 Active;
+    u16 X, Y, Button;
+    u8 PressButton;
+    u16 PressX, PressY;
+};
+struct MouseTrackRec {
+    u32 On;
+    u16 X, Y, Buttons, PressX, PressY, PressButton, ReleaseX, ReleaseY, ReleaseButton;
+};
+
+#define SUB_GLOBALS_WAITS(G, A)            \
+    G(TimeWaitRec, TimeWait, {})           \
+    G(TimeWaitRec, TimeWait2nd, {})        \
+    G(u32, ScriptTimer, 0)                 \
+    G(u32, ScriptTimer2nd, 0)              \
+    G(TimerWaitRec, TimerWait, {})         \
+    G(TimerWaitRec, TimerWait2nd, {})      \
+    G(MouseWaitRec, MouseWait, {})         \
+    G(MouseWaitRec, MouseWait2nd, {})      \
+    G(MouseTrackRec, MouseTrack, {})       \
+    G(MouseTrackRec, MouseTrack2nd, {})    \
+    G(u32, NoWaitEffects, 0)               \
+    G(u8, NoWaitEffects2nd, 0)
+
 // Integer and string variables and the name table.
 #define SUB_GLOBALS_VARIABLES(G, A)         \
     A(i32, IntVars, INTVAR_COUNT)           \
@@ -33,6 +104,8 @@ struct NameRecord {
     G(i32, LoadedWindowY, 0)       \
     G(u32, StartupScreenMode, 0)
 
+SUB_GLOBALS_CONTEXT(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+SUB_GLOBALS_WAITS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_VARIABLES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_SETTINGS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 
