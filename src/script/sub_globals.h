@@ -104,10 +104,58 @@ struct MouseTrackRec {
     G(i32, LoadedWindowY, 0)       \
     G(u32, StartupScreenMode, 0)
 
+// Where each context's file came from (for the broken-file message), and the
+// flag that the machine has met a broken file and stopped.
+#define SCRIPT_PATH_SIZE 288
+#define SUB_GLOBALS_LOADER(G, A)           \
+    A(char, ScriptPath, SCRIPT_PATH_SIZE)    \
+    A(char, ScriptPath2nd, SCRIPT_PATH_SIZE) \
+    G(u32, ScriptFault, 0)
+
+// The string operand buffer, shared by both contexts (and by the
+// configuration reader); every string read overwrites it.
+#define ARG_STRING_SIZE 128
+#define SUB_GLOBALS_OPERANDS(G, A) \
+    A(char, ArgStringBuffer, ARG_STRING_SIZE)
+
+// The return stacks.  Entry 0 is the top; each context uses only its own
+// fields of every entry.  A return offset of 0 marks an empty entry (no
+// command starts before offset 2).
+#define SCRIPT_STACK_DEPTH 128
+struct CallStackEntry {
+    u32 RetPc;
+    u32 RetPc2nd;
+};
+struct SceneStackEntry {
+    u16 Scene;
+    u32 Pc;
+    u16 Scene2nd;
+    u32 Pc2nd;
+};
+// The two work buffers of the condition command; they only grow.
+struct IfExprBufferRec {
+    u32 Capacity;
+    u8* Work;
+    u8* Temp;
+};
+#define SUB_GLOBALS_FLOW(G, A)                              \
+    A(CallStackEntry, ScriptCallStack, SCRIPT_STACK_DEPTH)  \
+    A(SceneStackEntry, SceneStack, SCRIPT_STACK_DEPTH)      \
+    G(IfExprBufferRec, IfExprBuffer, {})
+
+// The one-byte mask of message and name text in scenario files.  Files are
+// written with this value; it never changes at run time.
+#define SUB_GLOBALS_TEXT(G, A) \
+    G(u8, MessageTextMask, 0xA5)
+
 SUB_GLOBALS_CONTEXT(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_WAITS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_VARIABLES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_SETTINGS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+SUB_GLOBALS_LOADER(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+SUB_GLOBALS_OPERANDS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+SUB_GLOBALS_FLOW(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+SUB_GLOBALS_TEXT(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 
 // String variable k (0 to 999).
 inline char* SUB_String(u32 k) { return &ScriptStrings[k * STRVAR_SIZE]; }

@@ -1,0 +1,29 @@
+// Test doubles of routines the script machine calls (see script_doubles.h).
+#include "script_doubles.h"
+
+#include "platform/os_types.h"
+#include "script/sub_external.h"
+#include "script/sub_globals.h"
+
+TD_Record TD;
+
+void TD_Reset(void) { TD = TD_Record{}; }
+
+OS_HWND MainWnd = 0;
+
+void SYS_RequestQuit(void) { TD.QuitRequests++; }
+
+static void WriteThrough(u32 context, u32 t) {
+    TD.WriteCalls.push_back({context, t});
+    if (t >= 10000 && t <= 19999) TD.Persistent[t] = IntVars[t];
+}
+
+void SUB_SaveGlobalVar(void) { WriteThrough(0, DestVarIndex); }
+void SUB_SaveGlobalVar2nd(void) { WriteThrough(1, DestVarIndex2nd); }
+
+void SUB_SaveGlobalArea(void) {
+    TD.AreaWrites++;
+    for (u32 k = 10000; k <= 19999; k++) TD.Persistent[k] = IntVars[k];
+}
+
+void SUB_LoadReadFlags(void) { TD.MarkLoads.push_back(SceneNumber); }
