@@ -4,7 +4,12 @@
 
 #include "tools/tool.h"
 
+int TOOL_RunSeen(int argc, char** argv);
+
 static const TOOL_Kind Kinds[] = {
+    {"seen", "  seen asm IN.txt OUT.TXT   assemble a scenario source into a scenario file\n"
+             "  seen dis IN.TXT           print a scenario file as source\n",
+     TOOL_RunSeen},
     {nullptr, nullptr, nullptr},
 };
 

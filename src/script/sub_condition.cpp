@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "script/sub_operand.h"
+#include "script/sub_globals.h"
 
 u32 SUB_ConditionIsOperator(u8 kind) { return (kind >= COND_EQ && kind <= COND_NE) || (kind >= COND_ADD && kind <= COND_MOD); }
 

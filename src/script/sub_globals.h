@@ -159,5 +159,7 @@ SUB_GLOBALS_TEXT(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 
 // String variable k (0 to 999).
 inline char* SUB_String(u32 k) { return &ScriptStrings[k * STRVAR_SIZE]; }
+// IntVars[v], or 0 when v is not a variable.
+inline i32 SUB_VarValue(u32 v) { return v < INTVAR_COUNT ? IntVars[v] : 0; }
 
 void SUB_ResetGlobals(void);

@@ -6,8 +6,6 @@
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
 
-i32 SUB_VarValue(u32 v) { return v < INTVAR_COUNT ? IntVars[v] : 0; }
-
 // n bytes at the context's program counter, or null after stopping the
 // machine when they are not inside the file.  Moves the counter past them.
 static const u8* Take(u32 context, u32 n) {

@@ -45,6 +45,3 @@ void SUB_CtxArgString(void);
 u8 SUB_CtxArgRaw8(void);
 u16 SUB_CtxArgRaw16(void);
 u32 SUB_CtxArgRaw32(void);
-
-// IntVars[v], or 0 when v is not a variable.
-i32 SUB_VarValue(u32 v);
