@@ -6,3 +6,22 @@ add_custom_command(OUTPUT ${DEMO_STAMP}
   COMMAND ${CMAKE_COMMAND} -E touch ${DEMO_STAMP}
   COMMENT "Building the demo game")
 add_custom_target(demo ALL DEPENDS ${DEMO_STAMP})
+
+# ---- scenario files: demo/scenes/seenNNNN.txt -> TXT/SEENNNNN.TXT -------------------
+file(GLOB DEMO_SCENE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demo/scenes/*.txt)
+set(DEMO_SCENE_FILES "")
+foreach(src IN LISTS DEMO_SCENE_SOURCES)
+  get_filename_component(scene ${src} NAME_WE)
+  string(TOUPPER ${scene} scene_upper)
+  set(out ${DEMO_DIR}/TXT/${scene_upper}.TXT)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_DIR}/TXT
+    COMMAND $<TARGET_FILE:talvek-tool> seen asm ${src} ${out}
+    DEPENDS ${src} talvek-tool
+    COMMENT "Assembling demo scene ${scene}")
+  list(APPEND DEMO_SCENE_FILES ${out})
+endforeach()
+add_custom_target(demo_scenes ALL DEPENDS ${DEMO_SCENE_FILES})
+if(TARGET demo)
+  add_dependencies(demo demo_scenes)
+endif()
