@@ -14,16 +14,18 @@ OS_HWND MainWnd = 0;
 void SYS_RequestQuit(void) { TD.QuitRequests++; }
 
 static void WriteThrough(u32 context, u32 t) {
-    TD.WriteCalls.push_back({context, t});
+    TD.WriteCalls[context]++;
+    TD.LastWriteDest = t;
     if (t >= 10000 && t <= 19999) TD.Persistent[t] = IntVars[t];
 }
 
 void SUB_SaveGlobalVar(void) { WriteThrough(0, DestVarIndex); }
 void SUB_SaveGlobalVar2nd(void) { WriteThrough(1, DestVarIndex2nd); }
 
+// The whole area is zeros afterwards: no single value stands out any more.
 void SUB_SaveGlobalArea(void) {
     TD.AreaWrites++;
-    for (u32 k = 10000; k <= 19999; k++) TD.Persistent[k] = IntVars[k];
+    TD.Persistent.clear();
 }
 
 void SUB_LoadReadFlags(void) { TD.MarkLoads.push_back(SceneNumber); }

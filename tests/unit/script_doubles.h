@@ -4,17 +4,18 @@
 #pragma once
 
 #include <map>
-#include <utility>
 #include <vector>
 
 #include "shared/types.h"
 
 struct TD_Record {
     int QuitRequests = 0;
-    // Persistent variables as written through: number -> value.
+    // Persistent variables written through one by one since the last write
+    // of the whole (zeroed) area: number -> value.
     std::map<u32, i32> Persistent;
-    // Every write-through call: {context, destination variable}.
-    std::vector<std::pair<u32, u32>> WriteCalls;
+    // Write-through calls per context, and the destination of the last one.
+    u32 WriteCalls[2] = {0, 0};
+    u32 LastWriteDest = 0;
     int AreaWrites = 0;
     // The scene of every read-marks load.
     std::vector<u16> MarkLoads;

@@ -341,7 +341,7 @@ TEST_F(Flow, SceneChangeResetsTrackedPointer) {
     EXPECT_EQ(IntVars[20101], -1);
     EXPECT_EQ(IntVars[20102], 0);
     EXPECT_EQ(IntVars[20103], 7);
-    EXPECT_TRUE(TD.WriteCalls.empty());
+    EXPECT_TRUE(TD.WriteCalls[0] + TD.WriteCalls[1] == 0);
 }
 
 }  // namespace

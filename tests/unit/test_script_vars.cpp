@@ -70,9 +70,9 @@ TEST_F(Vars, ArithmeticAndWriteThrough) {
                     } else {
                         EXPECT_TRUE(TD.Persistent.empty());
                     }
-                    ASSERT_FALSE(TD.WriteCalls.empty());
-                    for (auto& w : TD.WriteCalls) EXPECT_EQ(w.first, c) << "the writer of the other context ran";
-                    EXPECT_EQ(TD.WriteCalls.back().second, dest);
+                    EXPECT_EQ(TD.WriteCalls[c], varForm ? 3u : 2u) << "every assignment writes through";
+                    EXPECT_EQ(TD.WriteCalls[1 - c], 0u) << "the writer of the other context ran";
+                    EXPECT_EQ(TD.LastWriteDest, dest);
                 }
             }
         }
@@ -98,7 +98,8 @@ TEST_F(Vars, DestinationsOfTheContextsAreIndependent) {
 // the commands after it still run in step.
 TEST_F(Vars, DestinationOutOfRangeIsDropped) {
     RunCode(0, Code().setvar(30000).movi(5).addi(2).op(0x2c).imm16(6).setvar(3).movi(9));
-    EXPECT_TRUE(TD.WriteCalls.size() == 1u && TD.WriteCalls[0].second == 3);
+    EXPECT_EQ(TD.WriteCalls[0], 1u);
+    EXPECT_EQ(TD.LastWriteDest, 3u);
     EXPECT_EQ(IntVars[3], 9);
 }
 
@@ -155,13 +156,13 @@ TEST_F(Vars, RandomIsSeededFromTheClock) {
     EXPECT_EQ(IntVars[20003], 1);
     EXPECT_EQ(IntVars[20004], Expected(1001, 7));
     EXPECT_EQ(ScriptYield, 0u);
-    EXPECT_TRUE(TD.WriteCalls.empty()) << "random results are not written through";
+    EXPECT_TRUE(TD.WriteCalls[0] + TD.WriteCalls[1] == 0) << "random results are not written through";
 }
 
 TEST_F(Vars, RandomIntoPersistentIsNotWrittenThrough) {
     RunCode(0, Code().setvar(10001).op(0x2c).imm16(3));
     EXPECT_GE(IntVars[10001], 1);
-    EXPECT_TRUE(TD.WriteCalls.empty());
+    EXPECT_TRUE(TD.WriteCalls[0] + TD.WriteCalls[1] == 0);
 }
 
 // ---- strings ----------------------------------------------------------------------------
@@ -188,7 +189,7 @@ TEST_F(Vars, StringCopyLengthAndCompare) {
     EXPECT_EQ(IntVars[20004], 0);
     EXPECT_EQ(IntVars[20005], 1);
     EXPECT_EQ(IntVars[20006], 0);
-    EXPECT_TRUE(TD.WriteCalls.empty());
+    EXPECT_TRUE(TD.WriteCalls[0] + TD.WriteCalls[1] == 0);
 }
 
 TEST_F(Vars, StringCharacterCommand) {
