@@ -3,6 +3,8 @@
 
 extern const unsigned char TALVEK_EMBED_talvek35_png[];
 extern const unsigned int TALVEK_EMBED_talvek35_png_size;
+extern const unsigned char TALVEK_EMBED_banner_png[];
+extern const unsigned int TALVEK_EMBED_banner_png_size;
 
 // The window menu: one row of commands.
 static const OS_MenuItemTemplate MainMenuItems[] = {
@@ -34,6 +36,7 @@ static const OS_DialogTemplate Dialogs[] = {
 
 static const OS_BinaryResource Binaries[] = {
     {"Talvek35", TALVEK_EMBED_talvek35_png, TALVEK_EMBED_talvek35_png_size},
+    {"BMP_BUNNER", TALVEK_EMBED_banner_png, TALVEK_EMBED_banner_png_size},
 };
 
 extern const OS_ResourceTable SYS_Resources;

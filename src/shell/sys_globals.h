@@ -67,6 +67,7 @@
     G(OS_MENUITEMINFO, AutoMenuItemInfo, {})       \
     G(OS_DEVMODE, FullScreenMode, {})              \
     G(u32, FullScreenPossible, 0)                  \
+    G(OS_HBITMAP, BannerBitmap, 0)                 \
     G(OS_HCURSOR, GameCursor, 0)                   \
     G(OS_HTHREAD, GameThreadHandle, nullptr)       \
     G(u32, GameThreadId, 0)

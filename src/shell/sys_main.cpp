@@ -170,6 +170,9 @@ void SYS_Initialize(void) {
     // 10. The start-up screen mode (the window, until full screen exists).
     FullScreen = 0;
 
+    // 11. The maker's banner of the settings dialog.
+    BannerBitmap = OS_LoadBitmap("BMP_BUNNER");
+
     // 12. The game's cursor.
     GameCursor = LoadGameCursor();
     OS_SetCursor(GameCursor);
@@ -190,6 +193,8 @@ void SYS_FreeGdi(void) {
     if (BackBufferBitmap) OS_DeleteObject(BackBufferBitmap);
     if (DialogFont) OS_DeleteObject(DialogFont);
     if (DialogFontBold) OS_DeleteObject(DialogFontBold);
+    if (BannerBitmap) OS_DeleteObject(BannerBitmap);
+    BannerBitmap = 0;
     WindowDC = GlyphDC = BackBufferDC = 0;
     BackBufferBitmap = 0;
     DialogFont = DialogFontBold = 0;

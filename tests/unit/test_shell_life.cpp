@@ -80,6 +80,10 @@ TEST_F(Life, StartUpMakesA640By480GameAreaBelowTheMenuBar) {
     EXPECT_EQ(OS_GetMenuItemCount(MainMenu), 8);
     EXPECT_EQ(OS_GetMenuItemCount(SystemMenu), 4);  // no Restore, no Size
     EXPECT_EQ(FullScreenPossible, 1u);
+    i32 bw = 0, bh = 0;
+    EXPECT_TRUE(OS_GetBitmapSize(BannerBitmap, &bw, &bh));
+    EXPECT_EQ(bw, 208);
+    EXPECT_EQ(bh, 48);
     // Without a cursor file the pointer is the arrow, never invisible.
     EXPECT_EQ(GameCursor, OS_LoadCursor(IDC_ARROW));
 }
