@@ -282,12 +282,13 @@ static void RunFailed(const UPD_Run* run, const char* name) {
 static int WriteEntry(UPD_Run* run, int* done) {
     char raw[UPD_FIELD_SIZE], name[UPD_FIELD_SIZE], target[UPD_PATH_SIZE];
     u32 got = 0;
-    if (!OS_ReadFile(UpdPackageFile, raw, UPD_FIELD_SIZE, &got)) got = 1;
-    if (got == 0) {
+    int readOk = OS_ReadFile(UpdPackageFile, raw, UPD_FIELD_SIZE, &got);
+    if (readOk && got == 0) {  // the entries are done
         *done = 1;
         return 0;
     }
     raw[UPD_FIELD_SIZE - 1] = 0;
+    if (!readOk) got = 0;  // a read error is a short read
     u8 sizeBytes[4];
     if (got != UPD_FIELD_SIZE || !UPD_NormalizeName(raw, name, sizeof name) ||
         !UPD_Format(target, sizeof target, "%s\\%s", UpdInstallPath, name) ||

@@ -206,6 +206,22 @@ TEST_F(UpdInstall, CreateFailureRestoresFromTheBackup) {
     EXPECT_FALSE(fs::exists(install / "AFTER.DAT"));
 }
 
+// The update file shrinks after the dialog opened: the short read of an
+// entry's data stops the run like a file that cannot be created.
+TEST_F(UpdInstall, ShortReadRestoresFromTheBackup) {
+    RegisterInstall();
+    Put(install / "SAV" / "SAVE0001.SAV", "slot 1");
+    std::vector<u8> bytes = pkg.Bytes();
+    std::string path = WriteUpdate(bytes);
+    EXPECT_EQ(Start(path), 1);
+    fs::resize_file(path, bytes.size() - 3);  // inside the last entry's data
+    EXPECT_EQ(PressRun(), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "『TXT\\SEEN0002.TXT』　ファイルを作成できません、アップデートに失敗しました。"});
+    EXPECT_EQ(Get(install / "TALVEK35.EXE"), "old exe");
+    EXPECT_EQ(Get(install / "TXT" / "SEEN0001.TXT"), "old scene 1");
+}
+
 TEST_F(UpdInstall, CreateFailureWithoutBackupStops) {
     RegisterInstall();
     pkg.entries.insert(pkg.entries.begin() + 1, {"NOFOLDER\\X.DAT", "x"});
