@@ -67,7 +67,19 @@ static void SetUp() {
 static void VisitName(void*, const char* name, u32, u64) {
     char again[UPD_FIELD_SIZE];
     if (!UPD_NormalizeName(name, again, sizeof again) || strcmp(again, name) != 0) abort();
-    if (name[0] == '\\' || name[0] == '/' || strstr(name, "..") == name || strstr(name, "\\..\\")) abort();
+    // No empty, "." or ".." component, no '/' (trail bytes aside).
+    const u8* comp = (const u8*)name;
+    for (const u8* p = comp;; p++) {
+        if (*p && *p != '\\') {
+            if (*p == '/') abort();
+            if (OS_IsLeadByte(*p) && p[1]) p++;
+            continue;
+        }
+        size_t n = (size_t)(p - comp);
+        if (n == 0 || (n == 1 && comp[0] == '.') || (n == 2 && comp[0] == '.' && comp[1] == '.')) abort();
+        if (!*p) break;
+        comp = p + 1;
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
