@@ -4,7 +4,11 @@
 
 #include "tools/tool.h"
 
+extern const char TOOL_PkgUsage[];
+int TOOL_PkgRun(int argc, char** argv);
+
 static const TOOL_Kind Kinds[] = {
+    {"pkg", TOOL_PkgUsage, TOOL_PkgRun},
     {nullptr, nullptr, nullptr},
 };
 
