@@ -1,5 +1,4 @@
-// The one entry point of the benchmark program (every bench_*.cpp only
-// registers its benchmarks).
+// One main for all benchmarks.
 #include <benchmark/benchmark.h>
 
 BENCHMARK_MAIN();

@@ -4,9 +4,12 @@
 
 #include "tools/tool.h"
 
+extern const char TOOL_PkgUsage[];
+int TOOL_PkgRun(int argc, char** argv);
 int TOOL_RunSeen(int argc, char** argv);
 
 static const TOOL_Kind Kinds[] = {
+    {"pkg", TOOL_PkgUsage, TOOL_PkgRun},
     {"seen", "  seen asm IN.txt OUT.TXT   assemble a scenario source into a scenario file\n"
              "  seen dis IN.TXT           print a scenario file as source\n",
      TOOL_RunSeen},

@@ -11,6 +11,7 @@
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
 #include "shell/sys_globals.h"
+#include "shell/sys_main.h"
 
 // Larger files are not scenario files; they take the unreadable path.
 #define SCRIPT_FILE_LIMIT (64u * 1024u * 1024u)

@@ -23,9 +23,17 @@ static void StoreT(i32 value) {
 
 static void ClearRange(u32 first, u32 count) { memset(&IntVars[first], 0, count * sizeof(IntVars[0])); }
 
-void CMD_CLEARVARS(void) {
-    ClearRange(0, INTVAR_COUNT);
+// The persistent bank is cleared in memory, in its image and in the file.
+static void ClearPersistent(void) {
+    ClearRange(10000, 10000);
+    memset(GlobalVarImage, 0, sizeof GlobalVarImage);
     SUB_SaveGlobalArea();
+}
+
+void CMD_CLEARVARS(void) {
+    ClearRange(0, 10000);
+    ClearRange(20000, 10000);
+    ClearPersistent();
     ScriptYield = 0;
 }
 
@@ -35,8 +43,7 @@ void CMD_CLEARVARS0(void) {
 }
 
 void CMD_CLEARVARS1(void) {
-    ClearRange(10000, 10000);
-    SUB_SaveGlobalArea();
+    ClearPersistent();
     ScriptYield = 0;
 }
 

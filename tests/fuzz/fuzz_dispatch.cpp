@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptPc2nd = 2;
     SUB_LoadScene(1);
     HL_SetTime(1000);
-    for (int step = 0; step < 5000 && !ScriptFault && TD.QuitRequests == 0; step++) {
+    for (int step = 0; step < 5000 && !ScriptFault && Quitting == 0; step++) {
         SUB_StepContext((u32)step & 1);
         if ((step & 255) == 0) HL_AdvanceTime(1);
     }

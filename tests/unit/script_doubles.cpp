@@ -1,17 +1,12 @@
 // Test doubles of routines the script machine calls (see script_doubles.h).
 #include "script_doubles.h"
 
-#include "platform/os_types.h"
 #include "script/sub_external.h"
 #include "script/sub_globals.h"
 
 TD_Record TD;
 
 void TD_Reset(void) { TD = TD_Record{}; }
-
-OS_HWND MainWnd = 0;
-
-void SYS_RequestQuit(void) { TD.QuitRequests++; }
 
 static void WriteThrough(u32 context, u32 t) {
     TD.WriteCalls[context]++;
@@ -22,9 +17,14 @@ static void WriteThrough(u32 context, u32 t) {
 void SUB_SaveGlobalVar(void) { WriteThrough(0, DestVarIndex); }
 void SUB_SaveGlobalVar2nd(void) { WriteThrough(1, DestVarIndex2nd); }
 
-// The whole area is zeros afterwards: no single value stands out any more.
+u8 GlobalVarImage[40000];
+
+// The whole area as it stands in the image.
 void SUB_SaveGlobalArea(void) {
     TD.AreaWrites++;
+    TD.AreaWasZero = true;
+    for (u8 b : GlobalVarImage)
+        if (b) TD.AreaWasZero = false;
     TD.Persistent.clear();
 }
 

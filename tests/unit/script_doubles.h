@@ -1,6 +1,6 @@
 // Test doubles for routines the script machine calls whose own work lands
-// elsewhere (the shell's quit request and main window, the system save
-// file's writers and read marks).  They record what the machine asked for.
+// elsewhere (the system save file's writers and read marks).  They record
+// what the machine asked for.
 #pragma once
 
 #include <map>
@@ -9,7 +9,6 @@
 #include "shared/types.h"
 
 struct TD_Record {
-    int QuitRequests = 0;
     // Persistent variables written through one by one since the last write
     // of the whole (zeroed) area: number -> value.
     std::map<u32, i32> Persistent;
@@ -17,6 +16,7 @@ struct TD_Record {
     u32 WriteCalls[2] = {0, 0};
     u32 LastWriteDest = 0;
     int AreaWrites = 0;
+    bool AreaWasZero = false;  // the image held only zeros at the last area write
     // The scene of every read-marks load.
     std::vector<u16> MarkLoads;
 };

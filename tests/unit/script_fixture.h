@@ -19,6 +19,7 @@
 #include "script/sub_script.h"
 #include "script_doubles.h"
 #include "shell/sys_globals.h"
+#include "shell/sys_main.h"
 
 // Scenario bytes: the two header bytes, then what the test appends.
 class Code {
@@ -110,6 +111,16 @@ class ScriptTest : public ::testing::Test {
         if (!dir_.empty()) (void)!system(("rm -rf '" + dir_ + "'").c_str());
     }
 
+    // A clean machine again, in the same folder.
+    void Restart() {
+        SUB_ResetGlobals();
+        SUB_FillOpcodeTable();
+        TD_Reset();
+        HL_Reset();
+        Quitting = ForcedQuit = 0;
+        AskBeforeQuit = 1;
+    }
+
     std::string ScenePath(u16 scene) const {
         char name[32];
         snprintf(name, sizeof name, "SEEN%04u.TXT", (unsigned)scene);
@@ -139,7 +150,7 @@ class ScriptTest : public ::testing::Test {
     // machine stops or a quit is requested.  Returns the commands run.
     u32 Run(u32 context, u32 maxSteps = 1000000) {
         u32 n = 0;
-        while (n < maxSteps && !ScriptFault && TD.QuitRequests == 0 && Pc(context) != Length(context)) {
+        while (n < maxSteps && !ScriptFault && Quitting == 0 && Pc(context) != Length(context)) {
             if (!SUB_StepContext(context)) break;
             n++;
         }
@@ -157,7 +168,7 @@ class ScriptTest : public ::testing::Test {
         EXPECT_EQ(boxes[0].text, BrokenText(context));
         EXPECT_EQ(boxes[0].caption, "Title");
         EXPECT_EQ(ScriptFault, 1u);
-        EXPECT_EQ(TD.QuitRequests, 1);
+        EXPECT_TRUE(Quitting == 1 && ForcedQuit == 1 && AskBeforeQuit == 0) << "no forced quit";
         OS_MSG m;
         ASSERT_TRUE(OS_PeekMessage(&m, PM_REMOVE));
         EXPECT_EQ(m.message, WM_CLOSE);

@@ -49,9 +49,7 @@ TEST_F(DemoScene, CountsStartsAndBranchesOnThem) {
     EXPECT_EQ(TD.Persistent[10000], 7);
     EXPECT_EQ(TD.Persistent[10001], 49);
     EXPECT_EQ(TD.Persistent[10002], 1);
-    SUB_ResetGlobals();
-    SUB_FillOpcodeTable();
-    TD_Reset();
+    Restart();
     IntVars[10000] = 7;
     Start();
     EXPECT_EQ(TD.Persistent[10000], 8);

@@ -113,10 +113,7 @@ TEST_F(Flow, MalformedConditionsStop) {
     };
     for (const BadCond& t : cases) {
         SCOPED_TRACE(t.what);
-        SUB_ResetGlobals();
-        SUB_FillOpcodeTable();
-        TD_Reset();
-        HL_Reset();
+        Restart();
         Code code;
         code.op(0x40).r16((u16)(t.tokens.size() + t.lengthDelta)).to("next").raw(t.tokens);
         code.label("next").setvar(20000).movi(1);
@@ -194,10 +191,7 @@ TEST_F(Flow, JumpsAndRunsOutsideTheFileStop) {
     };
     for (auto& t : cases) {
         SCOPED_TRACE(t.what);
-        SUB_ResetGlobals();
-        SUB_FillOpcodeTable();
-        TD_Reset();
-        HL_Reset();
+        Restart();
         WriteScene(4, t.code);
         Load(t.context, 4);
         for (int k = 0; k < 10 && !ScriptFault; k++) Step(t.context);

@@ -18,8 +18,7 @@ class Loading : public ScriptTest {
 TEST_F(Loading, RetryAnsweredYesThenNo) {
     for (u32 c = 0; c < 2; c++) {
         SCOPED_TRACE(c);
-        HL_Reset();
-        TD_Reset();
+        Restart();
         HL_PushMessageBoxAnswer(IDYES);
         HL_PushMessageBoxAnswer(IDNO);
         if (c) {
@@ -28,9 +27,9 @@ TEST_F(Loading, RetryAnsweredYesThenNo) {
             SceneNumber = 5;
         }
         EXPECT_EQ(c ? SUB_LoadScr2nd() : SUB_LoadScr(), 0u) << "Yes asks the caller to read again";
-        EXPECT_EQ(TD.QuitRequests, 0);
+        EXPECT_EQ(Quitting, 0u);
         EXPECT_EQ(c ? SUB_LoadScr2nd() : SUB_LoadScr(), 1u);
-        EXPECT_EQ(TD.QuitRequests, 1);
+        EXPECT_TRUE(Quitting == 1 && ForcedQuit == 1 && AskBeforeQuit == 0);
         auto boxes = HL_TakeMessageBoxes();
         ASSERT_EQ(boxes.size(), 2u);
         for (auto& b : boxes) {
@@ -60,7 +59,7 @@ TEST_F(Loading, RetryFindsTheFileOnTheSecondRead) {
     }
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(HL_TakeMessageBoxes().size(), 2u);
-    EXPECT_EQ(TD.QuitRequests, 0);
+    EXPECT_EQ(Quitting, 0u);
     EXPECT_EQ(ScriptLength, 2u + 4u + 6u);
     EXPECT_EQ(TD.MarkLoads, (std::vector<u16>{4}));
     ScriptPc = 2;
@@ -99,10 +98,7 @@ TEST_F(Loading, BufferOnlyGrows) {
 TEST_F(Loading, EmptyAndTinyFilesStopAtTheFirstFetch) {
     for (u32 size : {0u, 1u, 2u, 3u}) {
         SCOPED_TRACE(size);
-        SUB_ResetGlobals();
-        SUB_FillOpcodeTable();
-        TD_Reset();
-        HL_Reset();
+        Restart();
         WriteScene(1, std::vector<u8>(size, 0));
         Load(0, 1);
         EXPECT_EQ(ScriptLength, size);
@@ -184,8 +180,7 @@ TEST_F(Loading, CommandsLeaveScriptYieldAsListed) {
                 ASSERT_EQ(ScriptFault, 0u);
                 u32 want = info.Yield == YIELD_ZERO ? 0 : info.Yield == YIELD_ONE ? 1 : info.Yield == YIELD_TOGGLE ? 1 - before : before;
                 EXPECT_EQ(ScriptYield, want);
-                SUB_ResetGlobals();
-                SUB_FillOpcodeTable();
+                Restart();
             }
         }
     }

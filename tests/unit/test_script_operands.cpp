@@ -134,9 +134,7 @@ TEST_F(Operands, ReadPastTheEndStops) {
     for (u32 c = 0; c < 2; c++) {
         for (auto& t : cuts) {
             SCOPED_TRACE((int)t.form);
-            SUB_ResetGlobals();
-            TD_Reset();
-            HL_Reset();
+            Restart();
             std::vector<u8> file = {0, 0};
             file.insert(file.end(), t.bytes.begin(), t.bytes.end());
             Give(c, &file);

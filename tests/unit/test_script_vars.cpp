@@ -2,6 +2,7 @@
 #include <climits>
 #include <string>
 
+#include "script/sub_external.h"
 #include "script_fixture.h"
 
 namespace {
@@ -117,6 +118,7 @@ TEST_F(Vars, ClearCommandsClearTheirBanks) {
         SCOPED_TRACE(t.op);
         TD_Reset();
         for (u32 k = 0; k < INTVAR_COUNT; k++) IntVars[k] = (i32)k + 1;
+        memset(GlobalVarImage, 0x5A, sizeof GlobalVarImage);
         RunCode(0, Code().op(t.op));
         EXPECT_EQ(IntVars[0] == 0 && IntVars[9999] == 0, t.low);
         EXPECT_EQ(IntVars[10000] == 0 && IntVars[19999] == 0, t.mid);
@@ -125,6 +127,7 @@ TEST_F(Vars, ClearCommandsClearTheirBanks) {
         EXPECT_EQ(IntVars[10000] != 0 && IntVars[19999] != 0, !t.mid);
         EXPECT_EQ(IntVars[20000] != 0 && IntVars[29999] != 0, !t.high);
         EXPECT_EQ(TD.AreaWrites, t.area ? 1 : 0);
+        EXPECT_TRUE(!t.area || TD.AreaWasZero) << "the persistent image was written before it was cleared";
         EXPECT_EQ(ScriptYield, 0u);
     }
 }

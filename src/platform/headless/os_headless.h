@@ -26,6 +26,9 @@ void HL_AdvanceTime(u32 ms);
 // When on (the default), OS_Sleep(n) advances the clock by n ms and returns
 // at once.  When off, it waits n real milliseconds and leaves the clock alone.
 void HL_SetSleepAdvancesClock(int on);
+// Real time: the clock is the time since the process started and OS_Sleep
+// really waits (benchmarks and threaded tests).  Off again with 0.
+void HL_SetRealTime(int on);
 // Every OS_Sleep duration since the last call, in order (all threads).
 std::vector<u32> HL_TakeSleeps(void);
 
@@ -53,6 +56,9 @@ int HL_IsFullScreen(void);
 // 0xAARRGGBB rows of the client area (empty before the first presentation).
 const std::vector<u32>& HL_FrontImage(i32* width, i32* height);
 u32 HL_FrontPixel(i32 x, i32 y);
+// What a window's own painting (OS_StretchDIBits in WM_PAINT) left in its
+// client-area image: a copy of its top-down 0xAARRGGBB rows.
+std::vector<u32> HL_WindowImage(OS_HWND wnd, i32* width, i32* height);
 // Presentations so far (each OS_BitBlt into a window DC counts one).
 u32 HL_PresentCount(void);
 
