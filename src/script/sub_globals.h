@@ -136,12 +136,14 @@ struct MouseTrackRec {
     G(i32, LoadedWindowY, 0)       \
     G(u32, StartupScreenMode, 0)
 
-// Where each context's file came from (for the broken-file message), and the
+// Where each context's file came from (for the broken-file message), the
+// flag that the last scene load ended in the quit instead of a file, and the
 // flag that the machine has met a broken file and stopped.
 #define SCRIPT_PATH_SIZE 288
 #define SUB_GLOBALS_LOADER(G, A)           \
     A(char, ScriptPath, SCRIPT_PATH_SIZE)    \
     A(char, ScriptPath2nd, SCRIPT_PATH_SIZE) \
+    G(u32, ScriptLoadQuit, 0)                \
     G(u32, ScriptFault, 0)
 
 // The string operand buffer, shared by both contexts (and by the

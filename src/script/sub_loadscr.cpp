@@ -57,9 +57,8 @@ static u32 AskRetry(const char* path) {
 
 // What LoadInto did.
 enum { LOAD_RETRY, LOAD_DONE, LOAD_QUIT };
-static u32 LastLoad = LOAD_DONE;
 
-// Steps 1 to 3 of both loaders for the file of the scene.  On failure the
+// Reads the scene's file into a context (both loaders).  On failure the
 // context holds no file (length 0), so nothing of an earlier one can run.
 static u32 LoadInto(u16 scene, char* keptPath, ScriptBuffer* buf, u8** base, u32* length) {
     // TxtFolder + "SEEN%04d.TXT"; a path that does not fit cannot be read.
@@ -68,10 +67,13 @@ static u32 LoadInto(u16 scene, char* keptPath, ScriptBuffer* buf, u8** base, u32
     *base = buf->Block;
     if (size < 0) {
         *length = 0;
-        return LastLoad = AskRetry(keptPath) ? LOAD_QUIT : LOAD_RETRY;
+        u32 r = AskRetry(keptPath) ? LOAD_QUIT : LOAD_RETRY;
+        ScriptLoadQuit = r == LOAD_QUIT;
+        return r;
     }
     *length = (u32)size;
-    return LastLoad = LOAD_DONE;
+    ScriptLoadQuit = 0;
+    return LOAD_DONE;
 }
 
 u32 SUB_LoadScr(void) {
@@ -96,7 +98,7 @@ u32 SUB_LoadScene(u32 context) {
         while (!SUB_LoadScr()) {
         }
     }
-    return LastLoad == LOAD_DONE;
+    return !ScriptLoadQuit;
 }
 
 void SUB_ScriptFatal(u32 context) {
