@@ -5,6 +5,11 @@
 #include "tools/tool.h"
 
 static const TOOL_Kind Kinds[] = {
+    {"dat",
+     "  dat build IN.json OUT.DAT   compile an engine configuration description\n"
+     "  dat dump IN.DAT             print the description of an engine configuration file\n",
+     TOOL_RunDat},
+    {"sav", "  sav dump TALVEK35.SAV       print the settings, names and persistent variables\n", TOOL_RunSav},
     {nullptr, nullptr, nullptr},
 };
 
