@@ -89,6 +89,38 @@ struct MouseTrackRec {
     G(u32, NoWaitEffects, 0)               \
     G(u8, NoWaitEffects2nd, 0)
 
+// Message pages and their waits.
+#define SUB_GLOBALS_MESSAGE(G, A)        \
+    G(u32, PageWait, 0)                  \
+    G(u32, PageTimeWait, 0)              \
+    G(u32, PageTimeStart, 0)             \
+    G(u32, PageTimeLength, 0)            \
+    G(u32, AutoDeadline, 0)              \
+    G(u32, AutoMode, 0)                  \
+    G(u32, MsgTextWait, 0)               \
+    G(u32, MsgNoClickWait, 0)            \
+    G(u32, PageHasText, 0)               \
+    G(u32, PageHasName, 0)               \
+    G(u32, MessageWindowShown, 1)        \
+    G(u32, MsgScriptShown, 1)            \
+    G(u32, MsgAutoClose, 1)              \
+    G(u32, NameClosePending, 0)          \
+    G(u32, TextClosePending, 0)          \
+    G(u32, AutoTimerRestart, 1)          \
+    G(u32, TextColor, 0x00FFFFFF)        \
+    G(u32, DefaultTextColor, 0x00FFFFFF) \
+    G(u32, BaseTextColor, 0x00FFFFFF)
+
+// Saving, loading and the return to the title.
+#define SUB_GLOBALS_LOAD(G, A)           \
+    G(u32, SaveRequest, 0)               \
+    G(u32, LoadRequest, 0)               \
+    G(u32, TitleRequest, 0)              \
+    G(u32, LoadPending, 0)               \
+    G(u32, LoadFinished, 0)              \
+    G(u32, TitlePending, 0)
+
+
 // Integer and string variables and the name table.
 #define SUB_GLOBALS_VARIABLES(G, A)         \
     A(i32, IntVars, INTVAR_COUNT)           \
@@ -133,6 +165,8 @@ SUB_GLOBALS_WAITS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_VARIABLES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_SETTINGS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_SYSSAVE(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+SUB_GLOBALS_MESSAGE(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+SUB_GLOBALS_LOAD(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 
 // String variable k (0 to 999).
 inline char* SUB_String(u32 k) { return &ScriptStrings[k * STRVAR_SIZE]; }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/os_file.h"
+#include "platform/os_window.h"
 #include "script/sub_globals.h"
 #include "shell/sys_config.h"
 #include "shell/sys_globals.h"
@@ -301,6 +302,18 @@ void SUB_LoadSystemSave(u32 withSettings) {
 // ---- the settings at shutdown ----------------------------------------------------------------
 
 void SUB_SaveSettings(void) {
+    // Where the window is; while minimised, where it was at start-up; in full
+    // screen the window-mode position stays.
+    if (Minimized || MinimizedFromFullScreen) {
+        WindowX = LoadedWindowX;
+        WindowY = LoadedWindowY;
+    } else if (!FullScreen) {
+        OS_RECT r;
+        if (MainWnd && OS_GetWindowRect(MainWnd, &r)) {
+            WindowX = r.left;
+            WindowY = r.top;
+        }
+    }
     SND_MixerGetMaster();
     SND_MixerGetWave();
     if (MasterVolumeAvailable) MasterVolumeLevel = MasterVolumeCurrent.Largest;

@@ -26,19 +26,19 @@ inline void ResetAllState() {
 }
 
 // A temporary folder, removed with everything in it.
-struct TempDir {
+struct ScratchDir {
     std::string path;
-    TempDir() {
+    ScratchDir() {
         char tmpl[] = "/tmp/talvek-test-XXXXXX";
         path = mkdtemp(tmpl);
     }
-    ~TempDir() { std::filesystem::remove_all(path); }
+    ~ScratchDir() { std::filesystem::remove_all(path); }
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
 // Points the registry at a file of the temporary folder for one test.
 struct RegistryFile {
-    TempDir dir;
+    ScratchDir dir;
     std::string old;
     bool had;
     RegistryFile() {

@@ -25,7 +25,7 @@ namespace {
 
 class ConfigTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    ScratchDir dir;
     std::string datPath;
 
     void SetUp() override {

@@ -63,7 +63,7 @@ TEST_F(PathsTest, FoldersFromTheProgramPath) {
 }
 
 TEST_F(PathsTest, StartUpOnAGameFolder) {
-    TempDir game;
+    ScratchDir game;
     std::string folder = game / "GAME0";
     mkdir(folder.c_str(), 0755);
     mkdir((folder + "/SAV").c_str(), 0755);
@@ -92,7 +92,7 @@ TEST_F(PathsTest, StartUpOnAGameFolder) {
 }
 
 TEST_F(PathsTest, StartUpStopsOnARegistryFailure) {
-    TempDir game;
+    ScratchDir game;
     std::string folder = game / "GAME0";
     mkdir(folder.c_str(), 0755);
     WriteBytes(folder + "/TALVEK35.DAT", BuildDat(DatSpec()));

@@ -8,6 +8,7 @@
 
 #include "config_fixture.h"
 #include "platform/os_mixer.h"
+#include "platform/os_window.h"
 #include "script/sub_syssave.h"
 
 namespace {
@@ -17,7 +18,7 @@ const u32 SIZE = N * 10000 + 43999;
 
 class SysSaveTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    ScratchDir dir;
     std::string savPath;
 
     void SetUp() override {
@@ -274,6 +275,34 @@ TEST_F(SysSaveTest, SettingsBlockIsWrittenAtOffsetThree) {
     EXPECT_EQ(g[3999], 0xEE);
     EXPECT_EQ(g[SIZE - 1], 0xEE);
     EXPECT_FALSE(Exists(savPath + ".tmp"));
+}
+
+static OS_LRESULT PlainProc(OS_HWND wnd, u32 msg, OS_WPARAM wp, OS_LPARAM lp) {
+    return OS_DefWindowProc(wnd, msg, wp, lp);
+}
+
+TEST_F(SysSaveTest, WindowPositionAtShutdown) {
+    SUB_LoadSystemSave(1);
+    OS_WNDCLASS wc = {};
+    wc.className = "SaveTestWindow";
+    wc.proc = PlainProc;
+    OS_RegisterClass(&wc);
+    MainWnd = OS_CreateWindowEx(0, "SaveTestWindow", "", WS_CAPTION, 120, 45, 642, 522, 0, 0, nullptr);
+    ASSERT_NE(MainWnd, 0u);
+    LoadedWindowX = 7;
+    LoadedWindowY = 8;
+    auto stored = [&] {
+        SUB_SaveSettings();
+        std::vector<u8> f = ReadBytes(savPath);
+        return std::vector<u8>(f.begin() + 4, f.begin() + 12);
+    };
+    EXPECT_EQ(stored(), (std::vector<u8>{0, 0, 0, 120, 0, 0, 0, 45}));
+    Minimized = 1;  // minimised: the position read at start-up
+    EXPECT_EQ(stored(), (std::vector<u8>{0, 0, 0, 7, 0, 0, 0, 8}));
+    Minimized = 0;
+    WindowX = 300;
+    FullScreen = 1;  // full screen: the window-mode position stays
+    EXPECT_EQ(stored(), (std::vector<u8>{0, 0, 1, 44, 0, 0, 0, 8}));
 }
 
 TEST_F(SysSaveTest, SettingsAlsoGoToSetZero) {

@@ -33,7 +33,7 @@ int RunTool(const std::string& args, std::string* out) {
 
 class ToolTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    ScratchDir dir;
     void SetUp() override { ResetAllState(); }
 };
 

@@ -26,6 +26,9 @@ void HL_AdvanceTime(u32 ms);
 // When on (the default), OS_Sleep(n) advances the clock by n ms and returns
 // at once.  When off, it waits n real milliseconds and leaves the clock alone.
 void HL_SetSleepAdvancesClock(int on);
+// Real time: the clock is the time since the process started and OS_Sleep
+// really waits (benchmarks and threaded tests).  Off again with 0.
+void HL_SetRealTime(int on);
 // Every OS_Sleep duration since the last call, in order (all threads).
 std::vector<u32> HL_TakeSleeps(void);
 
