@@ -4,12 +4,17 @@
 
 #include "tools/tool.h"
 
+extern const char TOOL_PkgUsage[];
+int TOOL_PkgRun(int argc, char** argv);
+extern const char TOOL_DatUsage[];
+int TOOL_DatRun(int argc, char** argv);
+extern const char TOOL_SavUsage[];
+int TOOL_SavRun(int argc, char** argv);
+
 static const TOOL_Kind Kinds[] = {
-    {"dat",
-     "  dat build IN.json OUT.DAT   compile an engine configuration description\n"
-     "  dat dump IN.DAT             print the description of an engine configuration file\n",
-     TOOL_RunDat},
-    {"sav", "  sav dump TALVEK35.SAV       print the settings, names and persistent variables\n", TOOL_RunSav},
+    {"pkg", TOOL_PkgUsage, TOOL_PkgRun},
+    {"dat", TOOL_DatUsage, TOOL_DatRun},
+    {"sav", TOOL_SavUsage, TOOL_SavRun},
     {nullptr, nullptr, nullptr},
 };
 

@@ -24,7 +24,3 @@ bool TOOL_WriteFile(const std::string& path, const std::vector<u8>& data);
 bool TOOL_ReadPng(const std::string& path, int* width, int* height, std::vector<u32>* pixels);
 // Prints "talvek-tool: <message>" to stderr and returns 1.
 int TOOL_Fail(const char* fmt, ...);
-
-// The kinds (tool_<kind>.cpp).
-int TOOL_RunDat(int argc, char** argv);
-int TOOL_RunSav(int argc, char** argv);

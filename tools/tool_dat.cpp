@@ -665,4 +665,8 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int TOOL_RunDat(int argc, char** argv) { return Run(argc, argv); }
+extern const char TOOL_DatUsage[] =
+    "  dat build IN.json OUT.DAT   compile an engine configuration description\n"
+    "  dat dump IN.DAT             print the description of an engine configuration file\n";
+
+int TOOL_DatRun(int argc, char** argv) { return Run(argc, argv); }

@@ -71,7 +71,9 @@ int Dump(const char* path) {
 
 }  // namespace
 
-int TOOL_RunSav(int argc, char** argv) {
+extern const char TOOL_SavUsage[] = "  sav dump TALVEK35.SAV       print the settings, names and persistent variables\n";
+
+int TOOL_SavRun(int argc, char** argv) {
     if (argc == 3 && !strcmp(argv[1], "dump")) return Dump(argv[2]);
     return 2;
 }

@@ -597,6 +597,21 @@ int OS_GetClientRect(OS_HWND wnd, OS_RECT* rect) {
     return 1;
 }
 
+int OS_AdjustWindowRect(OS_RECT* rect, u32 style, int menu) {
+    if (!rect) return 0;
+    OSI_Window w;
+    w.kind = OSI_WK_TOPLEVEL;
+    w.style = style & ~WS_CHILD;
+    w.menu = menu ? 1 : 0;
+    i32 l, t, r, b;
+    OSI_ClientInsets(w, &l, &t, &r, &b);
+    rect->left -= l;
+    rect->top -= t;
+    rect->right += r;
+    rect->bottom += b;
+    return 1;
+}
+
 int OS_ScreenToClient(OS_HWND wnd, OS_POINT* pt) {
     if (!pt) return 0;
     std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);

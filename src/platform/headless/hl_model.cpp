@@ -61,6 +61,14 @@ u32 HL_FrontPixel(i32 x, i32 y) {
     return w->image.pixels[(size_t)y * w->image.width + x];
 }
 
+std::vector<u32> HL_WindowImage(OS_HWND wnd, i32* width, i32* height) {
+    std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+    OSI_Window* w = OSI_GetWindow(wnd);
+    if (width) *width = w ? w->image.width : 0;
+    if (height) *height = w ? w->image.height : 0;
+    return w ? w->image.pixels : std::vector<u32>();
+}
+
 u32 HL_PresentCount(void) { return OSI_PresentCount; }
 
 OS_HWND HL_Control(OS_HWND dlg, int controlId) { return OS_GetDlgItem(dlg, controlId); }

@@ -63,6 +63,9 @@ std::vector<u32> HL_MixerLineValues(u32 componentType);
 // 0xAARRGGBB rows of the client area (empty before the first presentation).
 const std::vector<u32>& HL_FrontImage(i32* width, i32* height);
 u32 HL_FrontPixel(i32 x, i32 y);
+// What a window's own painting (OS_StretchDIBits in WM_PAINT) left in its
+// client-area image: a copy of its top-down 0xAARRGGBB rows.
+std::vector<u32> HL_WindowImage(OS_HWND wnd, i32* width, i32* height);
 // Presentations so far (each OS_BitBlt into a window DC counts one).
 u32 HL_PresentCount(void);
 
