@@ -101,7 +101,7 @@ struct DatSnow {
 };
 
 // Every field of the file, in file order; the defaults make a valid file.
-struct DatSpec {
+struct DatFields {
     std::string tag = "DAT";
     u8 reserved3 = 7;
     std::string gameTitle = "GAME", shortTitle = "SHORT", productKey = "KEY";
@@ -131,7 +131,7 @@ struct DatSpec {
     std::vector<u32> bgmLoops;
     std::vector<u8> trailing;
 
-    DatSpec() {
+    DatFields() {
         // A plausible message window: every derived value fits.
         static const u16 g[100] = {64,  326, 54,  322, 26,  0,   16,  24,  56,  40,  320, 16,  176, 24,  56,
                                    56,  320, 176, 186, 24,  56,  186, 202, 24,  56,  60,  376, 40,  364, 560,
@@ -176,7 +176,7 @@ struct DatBytes {
     }
 };
 
-inline std::vector<u8> BuildDat(const DatSpec& s) {
+inline std::vector<u8> BuildDat(const DatFields& s) {
     DatBytes o;
     o.b.insert(o.b.end(), s.tag.begin(), s.tag.end());
     o.U8(s.reserved3);

@@ -37,11 +37,11 @@ protected:
         WriteBytes(datPath, bytes);
         return SYS_LoadConfig();
     }
-    int Load(const DatSpec& s) { return Load(BuildDat(s)); }
+    int Load(const DatFields& s) { return Load(BuildDat(s)); }
 };
 
 TEST_F(ConfigTest, ExactLayoutIsConsumedAndTrailingBytesIgnored) {
-    DatSpec s;
+    DatFields s;
     s.gameTitle = "ゲームの題名";
     s.names[51] = std::string(79, 'n');
     s.presets[99] = {4, "MASK99", 0x01020304u, 200};
@@ -154,7 +154,7 @@ TEST(ConfigCopyRules, TextAndKey) {
 }
 
 TEST_F(ConfigTest, RulesApplyPerFieldAndOnlyTheTerminatorIsWritten) {
-    DatSpec s;
+    DatFields s;
     s.gameTitle = "A\\SB";
     s.shortTitle = "\\\\S";
     s.productKey = "Dir\\\\Sub\\SX";
@@ -169,14 +169,14 @@ TEST_F(ConfigTest, RulesApplyPerFieldAndOnlyTheTerminatorIsWritten) {
 }
 
 TEST_F(ConfigTest, EmptyProductKey) {
-    DatSpec s;
+    DatFields s;
     s.productKey = "";
     ASSERT_EQ(Load(s), 1);
     EXPECT_STREQ(RegistryKey, "Software\\Studio Talvek\\");
 }
 
 TEST_F(ConfigTest, OnlyMaskWipesStoreAMaskName) {
-    DatSpec s;
+    DatFields s;
     s.presets[0] = {4, "MASK1", 700, 32};
     s.presets[1] = {3, "", 800, 9};
     SetField(TransitionPreset[1].MaskName, "KEEP");
@@ -189,14 +189,14 @@ TEST_F(ConfigTest, OnlyMaskWipesStoreAMaskName) {
     EXPECT_EQ(TransitionPreset[1].Duration, 800u);
     EXPECT_EQ(TransitionPreset[1].Soft, 9);
     // A preset without a name is 6 bytes, one with a name 6 + the name and its terminator.
-    EXPECT_EQ(BuildDat(s).size() - BuildDat(DatSpec()).size(), 6u);
+    EXPECT_EQ(BuildDat(s).size() - BuildDat(DatFields()).size(), 6u);
 }
 
 TEST_F(ConfigTest, ThumbnailCodes) {
     const u32 expect[][3] = {{0, 640, 480}, {1, 320, 240}, {2, 160, 120}, {3, 80, 60},
                              {4, 40, 30},   {5, 220, 165}, {6, 640, 480}, {255, 640, 480}};
     for (const auto& e : expect) {
-        DatSpec s;
+        DatFields s;
         s.thumbnail = (u8)e[0];
         ASSERT_EQ(Load(s), 1);
         EXPECT_EQ(ThumbnailWidth, e[1]) << e[0];
@@ -206,7 +206,7 @@ TEST_F(ConfigTest, ThumbnailCodes) {
 }
 
 TEST_F(ConfigTest, SnowAngles) {
-    DatSpec s;
+    DatFields s;
     s.snow[7].reverse[0] = 1, s.snow[7].degrees[0] = 90;
     s.snow[7].reverse[1] = 0, s.snow[7].degrees[1] = 0;
     s.snow[7].reverse[2] = 1, s.snow[7].degrees[2] = 0;
@@ -219,7 +219,7 @@ TEST_F(ConfigTest, SnowAngles) {
 }
 
 TEST_F(ConfigTest, DerivedValues) {
-    DatSpec s;  // L 3, C 26, F 20
+    DatFields s;  // L 3, C 26, F 20
     ASSERT_EQ(Load(s), 1);
     EXPECT_EQ(MsgLastLine, 2);
     EXPECT_EQ(MsgLineCells, 54);
@@ -300,18 +300,18 @@ struct BadFile {
 
 TEST_F(ConfigTest, BadFilesShowTheMessageAndChangeNothing) {
     // A first data set is in force.
-    DatSpec good;
+    DatFields good;
     good.gameTitle = "OLD";
     ASSERT_EQ(Load(good), 1);
 
-    DatSpec other;  // what the bad files would have set
+    DatFields other;  // what the bad files would have set
     other.gameTitle = "NEW";
     other.names[0] = "NEWNAME";
     other.presets[0] = {4, "NEWMASK", 1, 1};
     const std::vector<u8> whole = BuildDat(other);
     auto cut = [&](size_t n) { return std::vector<u8>(whole.begin(), whole.begin() + n); };
-    auto with = [&](void (*change)(DatSpec&)) {
-        DatSpec s = other;
+    auto with = [&](void (*change)(DatFields&)) {
+        DatFields s = other;
         change(s);
         return BuildDat(s);
     };
@@ -325,19 +325,19 @@ TEST_F(ConfigTest, BadFilesShowTheMessageAndChangeNothing) {
         {"inside the names", cut(500), false},
         {"inside the presets", cut(1400), false},
         {"last byte missing", cut(whole.size() - 1), false},
-        {"title of 128 bytes", with([](DatSpec& s) { s.gameTitle = std::string(128, 't'); }), false},
-        {"name of 80 bytes", with([](DatSpec& s) { s.names[3] = std::string(80, 'n'); }), false},
-        {"mask name of 9 bytes", with([](DatSpec& s) { s.presets[5] = {4, "123456789", 1, 1}; }), false},
-        {"overlay of 12 bytes", with([](DatSpec& s) { s.titleOverlay = "123456789012"; }), false},
-        {"key past the registry key", with([](DatSpec& s) { s.productKey = std::string(105, 'k'); }), false},
-        {"no lines", with([](DatSpec& s) { s.lines = 0; }), false},
-        {"4(C+1) past a byte", with([](DatSpec& s) { s.chars = 63; }), false},
-        {"7F past a byte", with([](DatSpec& s) { s.font = 37; }), false},
-        {"2F past a byte", with([](DatSpec& s) { s.font = 128; }), false},
-        {"rectangle running backwards", with([](DatSpec& s) { s.geometry[31] = 600; }), false},
-        {"wait icon below the sheet", with([](DatSpec& s) { s.geometry[41] = 461; }), false},
-        {"text row below the bar", with([](DatSpec& s) { s.geometry[86] = 230; }), false},
-        {"highlighted bar lower than the normal bar", with([](DatSpec& s) { s.geometry[94] = 270; }), false},
+        {"title of 128 bytes", with([](DatFields& s) { s.gameTitle = std::string(128, 't'); }), false},
+        {"name of 80 bytes", with([](DatFields& s) { s.names[3] = std::string(80, 'n'); }), false},
+        {"mask name of 9 bytes", with([](DatFields& s) { s.presets[5] = {4, "123456789", 1, 1}; }), false},
+        {"overlay of 12 bytes", with([](DatFields& s) { s.titleOverlay = "123456789012"; }), false},
+        {"key past the registry key", with([](DatFields& s) { s.productKey = std::string(105, 'k'); }), false},
+        {"no lines", with([](DatFields& s) { s.lines = 0; }), false},
+        {"4(C+1) past a byte", with([](DatFields& s) { s.chars = 63; }), false},
+        {"7F past a byte", with([](DatFields& s) { s.font = 37; }), false},
+        {"2F past a byte", with([](DatFields& s) { s.font = 128; }), false},
+        {"rectangle running backwards", with([](DatFields& s) { s.geometry[31] = 600; }), false},
+        {"wait icon below the sheet", with([](DatFields& s) { s.geometry[41] = 461; }), false},
+        {"text row below the bar", with([](DatFields& s) { s.geometry[86] = 230; }), false},
+        {"highlighted bar lower than the normal bar", with([](DatFields& s) { s.geometry[94] = 270; }), false},
     };
     const std::vector<u8> before = ConfigSnapshot();
     for (const BadFile& b : bad) {

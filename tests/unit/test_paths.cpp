@@ -67,7 +67,7 @@ TEST_F(PathsTest, StartUpOnAGameFolder) {
     std::string folder = game / "GAME0";
     mkdir(folder.c_str(), 0755);
     mkdir((folder + "/SAV").c_str(), 0755);
-    DatSpec s;
+    DatFields s;
     s.gameTitle = "ゲーム";
     WriteBytes(folder + "/TALVEK35.DAT", BuildDat(s));
     reg.Write("[HKEY_CURRENT_USER\\Software\\Studio Talvek\\KEY]\n\"CDPath\"=\"" + game.path + "\"\n");
@@ -95,7 +95,7 @@ TEST_F(PathsTest, StartUpStopsOnARegistryFailure) {
     ScratchDir game;
     std::string folder = game / "GAME0";
     mkdir(folder.c_str(), 0755);
-    WriteBytes(folder + "/TALVEK35.DAT", BuildDat(DatSpec()));
+    WriteBytes(folder + "/TALVEK35.DAT", BuildDat(DatFields()));
     reg.Write("");
     ASSERT_TRUE(OS_SetProgramFolder(folder.c_str(), "TALVEK35.EXE"));
     EXPECT_EQ(SYS_InitPaths(), 0);

@@ -54,7 +54,7 @@ TEST_F(ToolTest, DemoBuildsLoadsAndDumpsToTheSameBytes) {
 }
 
 TEST_F(ToolTest, AnyLoadableFileComesBack) {
-    DatSpec s;
+    DatFields s;
     s.gameTitle = "\x85\x40 not text";  // bytes that are no CP932 character
     s.productKey = "A\\\\B\\S";
     s.presets[3] = {4, "M", 1, 2};
