@@ -59,7 +59,13 @@
     G(u32*, BackBuffer, nullptr)                   \
     G(u32*, BackBufferBits, nullptr)               \
     G(u32*, BackBufferRow1, nullptr)               \
+    G(OS_HBITMAP, GlyphBitmap, 0)                  \
+    G(u8*, GlyphBitmapInfo, nullptr)               \
     G(u32*, LayerCache, nullptr)                   \
+    G(u8*, NameCoverage, nullptr)                  \
+    G(u8*, TextCoverage, nullptr)                  \
+    G(u32*, WaitIconSave, nullptr)                 \
+    G(OS_HFONT, MessageFont, 0)                    \
     G(u8*, WrittenMap, nullptr)                    \
     G(u8*, RowFullFlags, nullptr)                  \
     G(OS_HFONT, DialogFont, 0)                     \
@@ -71,6 +77,10 @@
     G(OS_HCURSOR, GameCursor, 0)                   \
     G(OS_HTHREAD, GameThreadHandle, nullptr)       \
     G(u32, GameThreadId, 0)
+
+// The glyph bits start this many bytes into GlyphBitmapInfo (after the
+// header and the two colours).
+#define GLYPH_BITS_OFFSET 48
 
 // The quit hand-shake and the confirmation dialogs.
 #define SYS_GLOBALS_QUIT(G, A)            \
