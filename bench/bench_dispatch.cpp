@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "../tests/unit/script_doubles.cpp"
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
 
@@ -54,7 +53,6 @@ const u32 Loops = 10000;
 
 void SetUpMachine(std::vector<u8>* file) {
     SUB_ResetGlobals();
-    TD_Reset();
     SUB_FillOpcodeTable();
     ScriptBase = file->data();
     ScriptLength = (u32)file->size();

@@ -182,10 +182,35 @@ struct IfExprBufferRec {
 #define SUB_GLOBALS_TEXT(G, A) \
     G(u8, MessageTextMask, 0xA5)
 
+// The rest of the settings kept in the system save file, the persistent
+// variables as the file stores them and the read marks of the loaded scene.
+#define GLOBAL_VAR_FIRST 10000
+#define GLOBAL_VAR_COUNT 10000
+#define GLOBAL_VAR_IMAGE_BYTES (GLOBAL_VAR_COUNT * 4)
+#define READ_FLAGS_CAPACITY 65536  // the largest ReadFlagBytes and one
+#define SUB_GLOBALS_SYSSAVE(G, A)                      \
+    G(u32, SkipUnreadAllowed, 0)                       \
+    G(u32, SkipThroughChoices, 0)                      \
+    G(u32, SnowAnimation, 1)                           \
+    G(u32, TextSpeed, 0)                               \
+    G(u32, AutoSpeed, 0)                               \
+    G(u32, AutoWait, 0)                                \
+    A(u8, WindowColor, 3)                              \
+    G(u8, WindowOpacity, 0)                            \
+    G(u16, WindowAlpha, 0)                             \
+    A(char, MessageFontFace, 128)                      \
+    G(u16, BgmVolume, 10000)                           \
+    G(u16, SeVolume, 10000)                            \
+    G(u16, VoiceVolume, 10000)                         \
+    G(u32, VoiceDucking, 0)                            \
+    A(u8, GlobalVarImage, GLOBAL_VAR_IMAGE_BYTES)      \
+    A(u8, ReadFlags, READ_FLAGS_CAPACITY)
+
 SUB_GLOBALS_CONTEXT(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_WAITS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_VARIABLES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_SETTINGS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+SUB_GLOBALS_SYSSAVE(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_MESSAGE(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_LOAD(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SUB_GLOBALS_LOADER(TALVEK_DECLARE_G, TALVEK_DECLARE_A)

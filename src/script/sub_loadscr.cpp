@@ -7,9 +7,9 @@
 #include "platform/os_file.h"
 #include "platform/os_misc.h"
 #include "platform/os_window.h"
-#include "script/sub_external.h"
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
+#include "script/sub_syssave.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
 

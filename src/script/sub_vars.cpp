@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/os_thread.h"
-#include "script/sub_external.h"
+#include "script/sub_syssave.h"
 #include "script/sub_globals.h"
 #include "script/sub_operand.h"
 #include "shared/crt_rand.h"

@@ -11,7 +11,10 @@
 #include "platform/os_thread.h"
 #include "script/sub_globals.h"
 #include "shared/crt_rand.h"
+#include "script/sub_syssave.h"
+#include "shell/sys_config.h"
 #include "shell/sys_globals.h"
+#include "shell/sys_paths.h"
 
 extern const OS_ResourceTable SYS_Resources;
 
@@ -57,6 +60,13 @@ int SYS_StartUp(void* instance, int showCommand) {
                                      : "ＤｉｒｅｃｔＸ５がインストールされていません。\n"
                                        "このゲームをお楽しみになるには、ＤｉｒｅｃｔＸ５以上が必要です。",
                       "TALVEK35.EXE", MB_OK);
+        return 0;
+    }
+
+    // 4. Folders, the engine configuration, the install paths and the
+    // system save file (each failing step has shown its message).
+    if (!SYS_InitPaths()) {
+        SYS_FreeAll();
         return 0;
     }
 
@@ -120,6 +130,7 @@ void SYS_Initialize(void) {
     MainMenu = OS_GetMenu(MainWnd);
     WindowDC = OS_GetDC(MainWnd);
     GlyphDC = OS_CreateCompatibleDC(WindowDC);
+    DefaultTextColor = BaseTextColor;
 
     // 2.
     CRT_Srand(OS_timeGetTime());
@@ -141,12 +152,35 @@ void SYS_Initialize(void) {
     BackBuffer = BackBufferBits;
     BackBufferRow1 = BackBufferBits + GAME_WIDTH;
 
-    // 5. Work buffers of fixed size.
+    // 4. The 1-bit glyph bitmap, MessageFontHeight pixels square, and the
+    // block of its header, two colours and bits (sized from the font, so
+    // that large fonts fit).
+    u32 glyphSize = MessageFontHeight;
+    u32 glyphStride = ((glyphSize + 31) / 32) * 4;
+    OS_BITMAPINFOHEADER glyphHeader = {};
+    glyphHeader.biSize = 40;
+    glyphHeader.biWidth = (i32)glyphSize;
+    glyphHeader.biHeight = (i32)glyphSize;
+    glyphHeader.biPlanes = 1;
+    glyphHeader.biBitCount = 1;
+    glyphHeader.biSizeImage = glyphStride * glyphSize;
+    GlyphBitmap = OS_CreateDIBitmap(GlyphDC, &glyphHeader);
+    GlyphBitmapInfo = (u8*)OS_VirtualAlloc(GLYPH_BITS_OFFSET + glyphHeader.biSizeImage);
+    memcpy(GlyphBitmapInfo, &glyphHeader, sizeof glyphHeader);
+    OS_GetDIBits(GlyphDC, GlyphBitmap, 0, 40, nullptr, (OS_BITMAPINFOHEADER*)GlyphBitmapInfo, DIB_RGB_COLORS);
+
+    // 5. Work buffers; the glyph coverage and wait-icon buffers are sized by
+    // the configuration.
     LayerCache = (u32*)OS_VirtualAlloc(BACKBUFFER_BYTES);
     WrittenMap = (u8*)OS_VirtualAlloc(GAME_WIDTH * GAME_HEIGHT);
     RowFullFlags = (u8*)OS_VirtualAlloc(GAME_HEIGHT);
+    NameCoverage = (u8*)OS_VirtualAlloc(NameCoverageBytes);
+    TextCoverage = (u8*)OS_VirtualAlloc(TextCoverageBytes);
+    WaitIconSave = (u32*)OS_VirtualAlloc(WaitIconSaveBytes);
 
-    // 7. The dialog fonts.
+    // 7. The message font and the dialog fonts.
+    MessageFont = OS_CreateFont(MessageFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10,
+                                MessageFontFace);
     DialogFont = OS_CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10, "ＭＳ Ｐゴシック");
     DialogFontBold = OS_CreateFont(12, 0, 0, 0, FW_BOLD, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10, "ＭＳ Ｐゴシック");
 
@@ -191,7 +225,11 @@ void SYS_FreeGdi(void) {
         OS_DeleteDC(BackBufferDC);
     }
     if (BackBufferBitmap) OS_DeleteObject(BackBufferBitmap);
+    if (GlyphBitmap) OS_DeleteObject(GlyphBitmap);
     if (DialogFont) OS_DeleteObject(DialogFont);
+    if (MessageFont) OS_DeleteObject(MessageFont);
+    GlyphBitmap = 0;
+    MessageFont = 0;
     if (DialogFontBold) OS_DeleteObject(DialogFontBold);
     if (BannerBitmap) OS_DeleteObject(BannerBitmap);
     BannerBitmap = 0;
@@ -199,14 +237,21 @@ void SYS_FreeGdi(void) {
     BackBufferBitmap = 0;
     DialogFont = DialogFontBold = 0;
     BackBuffer = BackBufferBits = BackBufferRow1 = nullptr;
+    OS_VirtualFree(WaitIconSave);
+    OS_VirtualFree(TextCoverage);
+    OS_VirtualFree(NameCoverage);
+    WaitIconSave = nullptr;
+    TextCoverage = NameCoverage = nullptr;
     OS_VirtualFree(RowFullFlags);
     OS_VirtualFree(WrittenMap);
     OS_VirtualFree(LayerCache);
+    OS_VirtualFree(GlyphBitmapInfo);
     OS_VirtualFree(BackBufferInfo);
+    GlyphBitmapInfo = nullptr;
     RowFullFlags = nullptr;
     WrittenMap = nullptr;
     LayerCache = nullptr;
     BackBufferInfo = nullptr;
 }
 
-void SYS_FreeAll(void) {}
+void SYS_FreeAll(void) { SYS_FreeConfigBuffers(); }

@@ -3,8 +3,10 @@
 #include "platform/os_gdi.h"
 #include "platform/os_misc.h"
 #include "script/sub_globals.h"
+#include "script/sub_syssave.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "sound/snd_mixer.h"
 
 // Destroys an open text-input box without keeping its text.
 static void DropTextBox(TextInputBox* box) {
@@ -49,8 +51,12 @@ static OS_LRESULT OnClose(void) {
     OS_CloseThread(GameThreadHandle);
     GameThreadHandle = nullptr;
 
+    SUB_SaveSettings();
+
     for (int k = 0; k < 2; k++) DropTextBox(&TextBoxes[k]);
     for (int k = 0; k < 2; k++) DropTextBox(&EditBoxes[k]);
+
+    SND_MixerRestore();
 
     if (FullScreen == 1) LeaveFullScreenForExit();
 

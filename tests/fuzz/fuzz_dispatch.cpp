@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "../unit/script_doubles.cpp"
 #include "platform/headless/os_headless.h"
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
@@ -38,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HL_Reset();
     SYS_ResetGlobals();
     SUB_ResetGlobals();
-    TD_Reset();
     snprintf(TxtFolder, sizeof TxtFolder, "%s/TXT/", Dir.c_str());
     snprintf(GameTitle, sizeof GameTitle, "Fuzz");
     SUB_FillOpcodeTable();

@@ -17,7 +17,7 @@
 #include "script/sub_condition.h"
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
-#include "script_doubles.h"
+#include "script/sub_syssave.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
 
@@ -97,13 +97,14 @@ class ScriptTest : public ::testing::Test {
         HL_Reset();
         SYS_ResetGlobals();
         SUB_ResetGlobals();
-        TD_Reset();
         char tmpl[] = "/tmp/talvek-script-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        ASSERT_EQ(system(("mkdir -p '" + dir_ + "/TXT'").c_str()), 0);
+        ASSERT_EQ(system(("mkdir -p '" + dir_ + "/TXT' '" + dir_ + "/SAV'").c_str()), 0);
         snprintf(TxtFolder, sizeof TxtFolder, "%s/TXT/", dir_.c_str());
+        snprintf(SaveFolder, sizeof SaveFolder, "%s/SAV/", dir_.c_str());
         snprintf(GameTitle, sizeof GameTitle, "Title");
+        MakeSystemSave();
         SUB_FillOpcodeTable();
     }
     void TearDown() override {
@@ -115,10 +116,46 @@ class ScriptTest : public ::testing::Test {
     void Restart() {
         SUB_ResetGlobals();
         SUB_FillOpcodeTable();
-        TD_Reset();
         HL_Reset();
         Quitting = ForcedQuit = 0;
         AskBeforeQuit = 1;
+        MakeSystemSave();
+    }
+
+    // The system save file: every persistent variable holds 0x5A5A5A5A, and
+    // the read marks of scene s are MarkByte(s) (scenes below 100).
+    static const u32 MarkBytes = 4;
+    static u8 MarkByte(u32 scene) { return (u8)(0x10 + scene); }
+    void MakeSystemSave() {
+        ReadFlagBytes = MarkBytes;
+        saveImage_.assign(SUB_SystemSaveSize(), 0);
+        memcpy(saveImage_.data(), "SAV", 3);
+        memset(&saveImage_[SYSSAVE_VARS_OFFSET], 0x5A, 40000);
+        for (u32 s = 0; s < 100; s++) memset(&saveImage_[SYSSAVE_MARKS_OFFSET + s * MarkBytes], MarkByte(s), MarkBytes);
+        FILE* f = fopen((dir_ + "/SAV/TALVEK35.SAV").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(saveImage_.data(), 1, saveImage_.size(), f);
+        fclose(f);
+    }
+    std::vector<u8> SaveFile() const {
+        std::vector<u8> b(saveImage_.size() + 1);
+        FILE* f = fopen((dir_ + "/SAV/TALVEK35.SAV").c_str(), "rb");
+        if (!f) return {};
+        b.resize(fread(b.data(), 1, b.size(), f));
+        fclose(f);
+        return b;
+    }
+    // The persistent variables whose stored value changed: number -> value.
+    std::map<u32, i32> WrittenVars() const {
+        std::vector<u8> now = SaveFile();
+        std::map<u32, i32> out;
+        if (now.size() != saveImage_.size()) return {{0, 0}};  // the file itself changed
+        for (u32 k = 10000; k < 20000; k++) {
+            u32 at = SYSSAVE_VARS_OFFSET + 4 * (k - 10000);
+            if (memcmp(&now[at], &saveImage_[at], 4) != 0)
+                out[k] = (i32)((u32)now[at] << 24 | (u32)now[at + 1] << 16 | (u32)now[at + 2] << 8 | now[at + 3]);
+        }
+        return out;
     }
 
     std::string ScenePath(u16 scene) const {
@@ -175,4 +212,5 @@ class ScriptTest : public ::testing::Test {
     }
 
     std::string dir_;
+    std::vector<u8> saveImage_;
 };

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "config_fixture.h"
 #include "graphics/disp_globals.h"
+#include "platform/os_file.h"
 #include "platform/headless/os_headless.h"
 #include "script/sub_globals.h"
 #include "shell/sys_globals.h"
@@ -49,19 +51,32 @@ inline void ResetEverything() {
     SYS_CreateLocks();
 }
 
-// A temporary folder, removed at the end of the test.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/talvek-test-XXXXXX";
-        path = mkdtemp(tmpl);
+// A game folder with a valid configuration (product key "KEY", title
+// "GAME") and the registry entry that names its disc path: what start-up
+// needs to get as far as the window.
+inline void UseTestGame() {
+    static std::string game;
+    if (game.empty()) {
+        char tmpl[] = "/tmp/talvek-game-XXXXXX";
+        game = std::string(mkdtemp(tmpl)) + "/GAME0";
+        mkdir(game.c_str(), 0755);
+        for (const char* sub : {"CUR", "TXT", "BPX", "MSK", "QSN", "SAV", "Mov"})
+            mkdir((game + "/" + sub).c_str(), 0755);
+        WriteBytes(game + "/TALVEK35.DAT", BuildDat(DatFields()));
     }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
+    OS_SetProgramFolder(game.c_str(), "TALVEK35.EXE");
+    std::string reg = std::string(getenv("XDG_CONFIG_HOME")) + "/talvek";
+    mkdir(getenv("XDG_CONFIG_HOME"), 0700);
+    mkdir(reg.c_str(), 0700);
+    std::ofstream(reg + "/registry.reg") << "Windows Registry Editor Version 5.00\n\n"
+                                            "[HKEY_CURRENT_USER\\Software\\Studio Talvek\\KEY]\n"
+                                            "\"CDPath\"=\"" << game << "\"\n";
+}
 
 // Runs start-up as the entry point does, then stops the game thread so the
 // test drives the frame loop and the idle pass itself.
 inline void StartWithoutGameThread() {
+    UseTestGame();
     ASSERT_EQ(SYS_StartUp(nullptr, SW_SHOWNORMAL), -1);
     GameThreadStop = 1;
     OS_WaitForThread(GameThreadHandle, OS_INFINITE);

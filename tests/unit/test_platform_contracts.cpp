@@ -31,7 +31,7 @@ std::string WinPath(const std::string& native) {
 }
 
 TEST(Paths, ResolveCaseBackslashesAndTrailBytes) {
-    TempDir dir;
+    ScratchDir dir;
     mkdir((dir.path + "/TXT").c_str(), 0755);
     Touch(dir.path + "/TXT/SEEN0001.TXT", "one");
     mkdir((dir.path + "/" + Native("表")).c_str(), 0755);  // its second CP932 byte is a backslash
@@ -78,7 +78,7 @@ TEST(Paths, NamesThatWouldLeaveTheirFolderAreRefused) {
 }
 
 TEST(Paths, ShortReadsAreVisibleAndFilesAreNotFolders) {
-    TempDir dir;
+    ScratchDir dir;
     Touch(dir.path + "/f", "abc");
     OS_HFILE f = OS_CreateFile(WinPath(dir.path + "/f").c_str(), GENERIC_READ, OPEN_EXISTING);
     ASSERT_TRUE(f);
@@ -92,7 +92,7 @@ TEST(Paths, ShortReadsAreVisibleAndFilesAreNotFolders) {
 }
 
 struct Registry : ::testing::Test {
-    TempDir dir;
+    ScratchDir dir;
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
         mkdir((dir.path + "/talvek").c_str(), 0755);

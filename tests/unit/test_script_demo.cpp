@@ -30,32 +30,35 @@ class DemoScene : public ScriptTest {
 TEST_F(DemoScene, ComputesAndKeepsItsResults) {
     Start();
     // Results, as written through to the system save file.
-    EXPECT_EQ(TD.Persistent[10000], 1);
-    EXPECT_EQ(TD.Persistent[10001], 1);
-    EXPECT_EQ(TD.Persistent[10002], 1);
-    EXPECT_EQ(TD.Persistent[10003], 3628800);
-    EXPECT_EQ(TD.Persistent[10004], 6765);
-    EXPECT_EQ(TD.Persistent[10005], 5050);
-    EXPECT_EQ(TD.Persistent[10006], 6);
-    EXPECT_GE(TD.Persistent[10007], 1);
-    EXPECT_LE(TD.Persistent[10007], 6);
-    EXPECT_EQ(TD.Persistent[10008], 1);
+    auto saved = WrittenVars();
+    EXPECT_EQ(saved[10000], 1);
+    EXPECT_EQ(saved[10001], 1);
+    EXPECT_EQ(saved[10002], 1);
+    EXPECT_EQ(saved[10003], 3628800);
+    EXPECT_EQ(saved[10004], 6765);
+    EXPECT_EQ(saved[10005], 5050);
+    EXPECT_EQ(saved[10006], 6);
+    EXPECT_GE(saved[10007], 1);
+    EXPECT_LE(saved[10007], 6);
+    EXPECT_EQ(saved[10008], 1);
     EXPECT_EQ(SceneNumber, 0);
 }
 
 TEST_F(DemoScene, CountsStartsAndBranchesOnThem) {
     IntVars[10000] = 6;  // as loaded from the system save file
     Start();
-    EXPECT_EQ(TD.Persistent[10000], 7);
-    EXPECT_EQ(TD.Persistent[10001], 49);
-    EXPECT_EQ(TD.Persistent[10002], 1);
+    auto saved = WrittenVars();
+    EXPECT_EQ(saved[10000], 7);
+    EXPECT_EQ(saved[10001], 49);
+    EXPECT_EQ(saved[10002], 1);
     Restart();
     IntVars[10000] = 7;
     Start();
-    EXPECT_EQ(TD.Persistent[10000], 8);
-    EXPECT_EQ(TD.Persistent[10001], 64);
-    EXPECT_EQ(TD.Persistent[10002], 2);
-    EXPECT_EQ(TD.Persistent[10008], 1);
+    saved = WrittenVars();
+    EXPECT_EQ(saved[10000], 8);
+    EXPECT_EQ(saved[10001], 64);
+    EXPECT_EQ(saved[10002], 2);
+    EXPECT_EQ(saved[10008], 1);
 }
 
 }  // namespace

@@ -252,11 +252,12 @@ TEST_F(Flow, SceneCallAndReturnInBothContexts) {
     WriteScene(22, s22);
     Load(0, 1);
     Load(1, 21);
-    TD.MarkLoads.clear();
-    // Interleave the two contexts the way the frame loop does.
+    // Interleave the two contexts the way the frame loop does; the read
+    // marks always follow the scenario's scene.
     for (int k = 0; k < 200 && !ScriptFault; k++) {
         if (ScriptPc != ScriptLength) Step(0);
         if (ScriptPc2nd != ScriptLength2nd) Step(1);
+        ASSERT_EQ(ReadFlags[0], MarkByte(SceneNumber));
         if (ScriptPc == ScriptLength && ScriptPc2nd == ScriptLength2nd && SceneNumber == 1 && SceneNumber2nd == 21) break;
     }
     ASSERT_EQ(ScriptFault, 0u);
@@ -264,8 +265,6 @@ TEST_F(Flow, SceneCallAndReturnInBothContexts) {
     EXPECT_EQ(IntVars[20010], 8);
     EXPECT_EQ(SceneNumber, 1);
     EXPECT_EQ(SceneNumber2nd, 21);
-    // Scenario loads read their marks; system-scene loads do not.
-    EXPECT_EQ(TD.MarkLoads, (std::vector<u16>{2, 3, 2, 1}));
     EXPECT_EQ(SysScriptLoaded, 1u);
     for (auto& e : SceneStack) ASSERT_TRUE(e.Pc == 0 && e.Pc2nd == 0);
 }
@@ -298,11 +297,11 @@ TEST_F(Flow, SceneJumpToItselfReloadsAndStartsAt2) {
     code.op(0x35).imm16(6).label("end");
     WriteScene(6, code);
     Load(0, 6);
-    TD.MarkLoads.clear();
+    ReadFlags[0] = 0xEE;  // the marks come from the file again, not from memory
     Run(0);
     ASSERT_EQ(ScriptFault, 0u);
     EXPECT_EQ(IntVars[20000], 3);
-    EXPECT_EQ(TD.MarkLoads, (std::vector<u16>{6, 6}));
+    EXPECT_EQ(ReadFlags[0], MarkByte(6));
     for (auto& e : SceneStack) ASSERT_EQ(e.Pc, 0u);
 }
 
@@ -319,11 +318,11 @@ TEST_F(Flow, SceneReturnPastTheEndStops) {
 
 TEST_F(Flow, SceneChangeResetsTrackedPointer) {
     MouseTrack.On = 1;
-    MouseTrack.X = 20100;
-    MouseTrack.Y = 20101;
-    MouseTrack.Buttons = 20102;
-    MouseTrack2nd.X = 20103;  // tracking is off in the system scene
-    IntVars[20100] = IntVars[20101] = IntVars[20102] = IntVars[20103] = 7;
+    MouseTrack.X = 10100;
+    MouseTrack.Y = 10101;
+    MouseTrack.Buttons = 10102;
+    MouseTrack2nd.X = 10103;  // tracking is off in the system scene
+    IntVars[10100] = IntVars[10101] = IntVars[10102] = IntVars[10103] = 7;
     WriteScene(1, Code().op(0x35).imm16(2));
     WriteScene(2, Code());
     WriteScene(21, Code().op(0x35).imm16(2));
@@ -331,11 +330,11 @@ TEST_F(Flow, SceneChangeResetsTrackedPointer) {
     Load(1, 21);
     Step(0);
     Step(1);
-    EXPECT_EQ(IntVars[20100], -1);
-    EXPECT_EQ(IntVars[20101], -1);
-    EXPECT_EQ(IntVars[20102], 0);
-    EXPECT_EQ(IntVars[20103], 7);
-    EXPECT_TRUE(TD.WriteCalls[0] + TD.WriteCalls[1] == 0);
+    EXPECT_EQ(IntVars[10100], -1);
+    EXPECT_EQ(IntVars[10101], -1);
+    EXPECT_EQ(IntVars[10102], 0);
+    EXPECT_EQ(IntVars[10103], 7);
+    EXPECT_TRUE(WrittenVars().empty()) << "the reset is not written through";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ TEST_F(Loading, RetryAnsweredYesThenNo) {
     for (u32 c = 0; c < 2; c++) {
         SCOPED_TRACE(c);
         Restart();
+        ReadFlags[0] = 0xEE;
         HL_PushMessageBoxAnswer(IDYES);
         HL_PushMessageBoxAnswer(IDNO);
         if (c) {
@@ -41,7 +42,7 @@ TEST_F(Loading, RetryAnsweredYesThenNo) {
         ASSERT_TRUE(OS_PeekMessage(&m, PM_REMOVE));
         EXPECT_EQ(m.message, WM_CLOSE);
         EXPECT_EQ(Length(c), 0u) << "no file is left to run";
-        EXPECT_TRUE(TD.MarkLoads.empty());
+        EXPECT_EQ(ReadFlags[0], 0xEE) << "read marks were loaded for a file that was not";
         EXPECT_EQ(SysScriptLoaded, 0u);
     }
 }
@@ -61,7 +62,7 @@ TEST_F(Loading, RetryFindsTheFileOnTheSecondRead) {
     EXPECT_EQ(HL_TakeMessageBoxes().size(), 2u);
     EXPECT_EQ(Quitting, 0u);
     EXPECT_EQ(ScriptLength, 2u + 4u + 6u);
-    EXPECT_EQ(TD.MarkLoads, (std::vector<u16>{4}));
+    EXPECT_EQ(ReadFlags[0], MarkByte(4));
     ScriptPc = 2;
     Run(0);
     EXPECT_EQ(IntVars[20000], 3);
@@ -83,6 +84,7 @@ TEST_F(Loading, BufferOnlyGrows) {
     EXPECT_EQ(ScriptFileBuffer.Capacity, 5000u);
     EXPECT_EQ(ScriptLength, 40u) << "the length of the file, not of the buffer";
     Load(0, 3);
+    EXPECT_EQ(ReadFlags[0], MarkByte(3));
     EXPECT_EQ(ScriptFileBuffer.Capacity, 9000u);
     EXPECT_EQ(ScriptLength, 9000u);
     EXPECT_EQ(ScriptFileBuffer.Allocated, 1u);
@@ -92,7 +94,7 @@ TEST_F(Loading, BufferOnlyGrows) {
     EXPECT_EQ(ScriptLength2nd, 40u);
     EXPECT_EQ(ScriptLength, 9000u);
     EXPECT_EQ(SysScriptLoaded, 1u);
-    EXPECT_EQ(TD.MarkLoads, (std::vector<u16>{1, 2, 3}));
+    EXPECT_EQ(ReadFlags[0], MarkByte(3)) << "the system scene's load changed the read marks";
 }
 
 TEST_F(Loading, EmptyAndTinyFilesStopAtTheFirstFetch) {

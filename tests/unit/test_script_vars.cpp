@@ -2,7 +2,6 @@
 #include <climits>
 #include <string>
 
-#include "script/sub_external.h"
 #include "script_fixture.h"
 
 namespace {
@@ -54,8 +53,12 @@ TEST_F(Vars, ArithmeticAndWriteThrough) {
                 for (int varForm = 0; varForm < 2; varForm++) {
                     SCOPED_TRACE(std::string(t.what) + " into " + std::to_string(dest) + (varForm ? " (V)" : " (I)") +
                                  (c ? " system scene" : " scenario"));
-                    TD_Reset();
+                    MakeSystemSave();
                     memset(IntVars, 0, sizeof IntVars);
+                    // The other context's destination is persistent: its
+                    // writer would store it.
+                    (c ? DestVarIndex : DestVarIndex2nd) = 10009;
+                    IntVars[10009] = 1234;
                     Code code;
                     if (varForm) {
                         code.setvar(20001).movi(t.k).setvar(dest).movi(t.initial).op(t.opI - 1).r16(20001);
@@ -65,15 +68,12 @@ TEST_F(Vars, ArithmeticAndWriteThrough) {
                     RunCode(c, code);
                     EXPECT_EQ(IntVars[dest], t.expected);
                     EXPECT_EQ(ScriptYield, 0u);
+                    auto written = WrittenVars();
                     if (dest == 10005) {
-                        EXPECT_EQ(TD.Persistent.size(), 1u);
-                        EXPECT_EQ(TD.Persistent[10005], t.expected);
+                        EXPECT_EQ(written, (std::map<u32, i32>{{10005, t.expected}}));
                     } else {
-                        EXPECT_TRUE(TD.Persistent.empty());
+                        EXPECT_TRUE(written.empty()) << "written: " << written.begin()->first;
                     }
-                    EXPECT_EQ(TD.WriteCalls[c], varForm ? 3u : 2u) << "every assignment writes through";
-                    EXPECT_EQ(TD.WriteCalls[1 - c], 0u) << "the writer of the other context ran";
-                    EXPECT_EQ(TD.LastWriteDest, dest);
                 }
             }
         }
@@ -98,10 +98,9 @@ TEST_F(Vars, DestinationsOfTheContextsAreIndependent) {
 // A destination past the variables changes nothing and writes nothing, and
 // the commands after it still run in step.
 TEST_F(Vars, DestinationOutOfRangeIsDropped) {
-    RunCode(0, Code().setvar(30000).movi(5).addi(2).op(0x2c).imm16(6).setvar(3).movi(9));
-    EXPECT_EQ(TD.WriteCalls[0], 1u);
-    EXPECT_EQ(TD.LastWriteDest, 3u);
-    EXPECT_EQ(IntVars[3], 9);
+    RunCode(0, Code().setvar(30000).movi(5).addi(2).op(0x2c).imm16(6).setvar(10003).movi(9));
+    EXPECT_EQ(WrittenVars(), (std::map<u32, i32>{{10003, 9}}));
+    EXPECT_EQ(IntVars[10003], 9);
 }
 
 TEST_F(Vars, ClearCommandsClearTheirBanks) {
@@ -116,7 +115,7 @@ TEST_F(Vars, ClearCommandsClearTheirBanks) {
     };
     for (auto& t : cases) {
         SCOPED_TRACE(t.op);
-        TD_Reset();
+        MakeSystemSave();
         for (u32 k = 0; k < INTVAR_COUNT; k++) IntVars[k] = (i32)k + 1;
         memset(GlobalVarImage, 0x5A, sizeof GlobalVarImage);
         RunCode(0, Code().op(t.op));
@@ -126,8 +125,13 @@ TEST_F(Vars, ClearCommandsClearTheirBanks) {
         EXPECT_EQ(IntVars[0] != 0 && IntVars[9999] != 0, !t.low);
         EXPECT_EQ(IntVars[10000] != 0 && IntVars[19999] != 0, !t.mid);
         EXPECT_EQ(IntVars[20000] != 0 && IntVars[29999] != 0, !t.high);
-        EXPECT_EQ(TD.AreaWrites, t.area ? 1 : 0);
-        EXPECT_TRUE(!t.area || TD.AreaWasZero) << "the persistent image was written before it was cleared";
+        std::vector<u8> file = SaveFile();
+        std::vector<u8> zeros(40000, 0);
+        if (t.area) {
+            EXPECT_TRUE(memcmp(&file[SYSSAVE_VARS_OFFSET], zeros.data(), 40000) == 0) << "the file's area is not zero";
+        } else {
+            EXPECT_TRUE(WrittenVars().empty());
+        }
         EXPECT_EQ(ScriptYield, 0u);
     }
 }
@@ -159,13 +163,13 @@ TEST_F(Vars, RandomIsSeededFromTheClock) {
     EXPECT_EQ(IntVars[20003], 1);
     EXPECT_EQ(IntVars[20004], Expected(1001, 7));
     EXPECT_EQ(ScriptYield, 0u);
-    EXPECT_TRUE(TD.WriteCalls[0] + TD.WriteCalls[1] == 0) << "random results are not written through";
+    EXPECT_TRUE(WrittenVars().empty());
 }
 
 TEST_F(Vars, RandomIntoPersistentIsNotWrittenThrough) {
     RunCode(0, Code().setvar(10001).op(0x2c).imm16(3));
     EXPECT_GE(IntVars[10001], 1);
-    EXPECT_TRUE(TD.WriteCalls[0] + TD.WriteCalls[1] == 0);
+    EXPECT_TRUE(WrittenVars().empty()) << "random results are not written through";
 }
 
 // ---- strings ----------------------------------------------------------------------------
@@ -192,7 +196,6 @@ TEST_F(Vars, StringCopyLengthAndCompare) {
     EXPECT_EQ(IntVars[20004], 0);
     EXPECT_EQ(IntVars[20005], 1);
     EXPECT_EQ(IntVars[20006], 0);
-    EXPECT_TRUE(TD.WriteCalls[0] + TD.WriteCalls[1] == 0);
 }
 
 TEST_F(Vars, StringCharacterCommand) {

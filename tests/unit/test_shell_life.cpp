@@ -50,6 +50,7 @@ TEST_F(Life, AnOldDirectXStopsStartUpWithItsMessage) {
     };
     for (const Case& c : cases) {
         ResetEverything();
+        UseTestGame();
         HL_SetDxVersion(c.version);
         EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
         std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
@@ -61,6 +62,17 @@ TEST_F(Life, AnOldDirectXStopsStartUpWithItsMessage) {
         OS_CloseMutex(SingleInstanceMutex);
         SingleInstanceMutex = 0;
     }
+}
+
+TEST_F(Life, MissingInstallPathsStopStartUpBeforeTheWindow) {
+    UseTestGame();
+    unlink((std::string(getenv("XDG_CONFIG_HOME")) + "/talvek/registry.reg").c_str());
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ERROR - TALVEK35.EXE");
+    EXPECT_EQ(boxes[0].text.rfind("このパソコンではGAMEを実行できません｡", 0), 0u);
+    EXPECT_FALSE(LogHas(HL_TakeLog(), "CreateWindow"));
 }
 
 TEST_F(Life, TheProbeAnswersEachVersion) {
@@ -77,6 +89,9 @@ TEST_F(Life, StartUpMakesA640By480GameAreaBelowTheMenuBar) {
     EXPECT_EQ(rc.right, 640);
     EXPECT_EQ(rc.bottom, 480);
     EXPECT_TRUE(HL_IsVisible(MainWnd));
+    EXPECT_EQ(HL_WindowText(MainWnd), "GAME");  // the title from the configuration
+    u64 size = 0;
+    EXPECT_TRUE(OS_QueryFileSize((std::string(SaveFolder) + "TALVEK35.SAV").c_str(), &size));
     EXPECT_EQ(OS_GetMenuItemCount(MainMenu), 8);
     EXPECT_EQ(OS_GetMenuItemCount(SystemMenu), 4);  // no Restore, no Size
     EXPECT_EQ(FullScreenPossible, 1u);
@@ -101,6 +116,7 @@ struct Running {
     std::thread ui;
     std::atomic<int> exitCode{-100};
     Running() {
+        UseTestGame();
         HL_SetRealTime(1);
         ui = std::thread([this] { exitCode = WinMain(nullptr, nullptr, "", SW_SHOWNORMAL); });
         WaitFor([] { return MainWnd != 0 && GameThreadStop == 0; });

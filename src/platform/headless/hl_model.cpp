@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/common/os_internal.h"
+#include "platform/common/os_mixer_model.h"
 #include "platform/headless/os_headless.h"
 
 void HL_ResetBackend(void);
@@ -27,6 +28,7 @@ void HL_Reset(void) {
         OSI_CursorClipped = 0;
     }
     HL_ResetBackend();
+    OSI_MixerReset();
     std::lock_guard<std::mutex> g(OSI_LogLock);
     OSI_LogEntries.clear();
 }

@@ -51,6 +51,13 @@ void HL_SetDxVersion(u32 version);
 void HL_SetDisplayModes(const std::vector<OS_DEVMODE>& modes, u32 desktopBits);
 int HL_IsFullScreen(void);
 
+// ---- the system mixer ------------------------------------------------------------------
+// Gives mixer device 0 a line of the component type (os_mixer.h) with one
+// volume control; without any line the mixer does not exist (the default).
+void HL_SetMixerLine(u32 componentType, const std::vector<u32>& values, u32 minimum = 0, u32 maximum = 65535);
+// The line's current channel values (empty without the line).
+std::vector<u32> HL_MixerLineValues(u32 componentType);
+
 // ---- the front image ---------------------------------------------------------------------
 // What the last presentations left in the program's real window: top-down
 // 0xAARRGGBB rows of the client area (empty before the first presentation).
