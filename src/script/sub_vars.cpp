@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "platform/os_thread.h"
-#include "script/sub_syssave.h"
 #include "script/sub_globals.h"
 #include "script/sub_operand.h"
+#include "script/sub_syssave.h"
 #include "shared/crt_rand.h"
 
 static u16* DestVar(void) { return ScriptContext ? &DestVarIndex2nd : &DestVarIndex; }
