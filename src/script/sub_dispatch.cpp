@@ -4,6 +4,7 @@
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
 #include "script/sub_vars.h"
+#include "script/sub_wait.h"
 
 void CMD_NOP(void) { ScriptYield = 1 - ScriptYield; }
 
@@ -43,6 +44,10 @@ void SUB_FillOpcodeTable(void) {
     t[0xb4] = CMD_STRCHAR;
     t[0xb5] = CMD_STRCMPV;
     t[0xb6] = CMD_STRCMP;
+
+    // Waits.
+    t[0x08] = CMD_WAIT;
+    t[0x09] = CMD_WAITSKIP;
 
     // Control flow.
     t[0x30] = CMD_JUMP;

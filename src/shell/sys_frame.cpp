@@ -4,6 +4,7 @@
 #include "graphics/disp_globals.h"
 #include "platform/os_thread.h"
 #include "script/sub_globals.h"
+#include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
 #include "sound/snd_globals.h"
@@ -66,50 +67,45 @@ static void ExpireWaits(TimeWaitRec* time, TimerWaitRec* timer, u32 scriptTimer)
 }
 
 // Fetch and run one scenario command, keeping the resume points of a save
-// and taking away a finished page before any command above 4.
+// and taking away a finished page before any command above 4.  A fetch
+// outside the loaded file stops the game (the fetch reports it).
 static void DispatchScenario(bool bookkeeping) {
-    if (!ScriptBase) return;
     PrevOpcode = CurOpcode;
-    if (ScriptPc < 2 || ScriptPc + 2 > ScriptLength) return;
-    CurOpcode = (u16)((ScriptBase[ScriptPc] << 8) | ScriptBase[ScriptPc + 1]);
+    u32 at = ScriptPc;
+    u32 op = SUB_FetchOpcode(0);
+    if (op == SUB_FETCH_FAILED) return;
+    CurOpcode = (u16)op;
     if (bookkeeping) {
-        if (CurOpcode == 0x0000) LastMessagePc = ScriptPc;
-        if (CurOpcode == 0x0001) LastNamePc = ScriptPc;
-        if (CurOpcode == 0x0010) LastSetVarPc = ScriptPc;
-    }
-    ScriptPc += 2;
-    if (bookkeeping && CurOpcode > 4 && MsgAutoClose == 1 && (NameClosePending || TextClosePending)) {
-        if (NameClosePending) {
-            NameClosePending = 0;
-            PageHasName = 0;
-            NameRedraw = 0;
-            WindowRedraw = 1;
-            PageRedraw = 0;
-            TextRedraw = 1;
-            LayerAnimSticky = 1;
-        }
-        if (TextClosePending) {
-            TextClosePending = 0;
-            PageHasText = 0;
-            PageRedraw = 0;
-            TextRedraw = 1;
-            LayerAnimSticky = 1;
+        if (CurOpcode == 0x0000) LastMessagePc = at;
+        if (CurOpcode == 0x0001) LastNamePc = at;
+        if (CurOpcode == 0x0010) LastSetVarPc = at;
+        if (CurOpcode > 4 && MsgAutoClose == 1 && (NameClosePending || TextClosePending)) {
+            if (NameClosePending) {
+                NameClosePending = 0;
+                PageHasName = 0;
+                NameRedraw = 0;
+                WindowRedraw = 1;
+                PageRedraw = 0;
+                TextRedraw = 1;
+                LayerAnimSticky = 1;
+            }
+            if (TextClosePending) {
+                TextClosePending = 0;
+                PageHasText = 0;
+                PageRedraw = 0;
+                TextRedraw = 1;
+                LayerAnimSticky = 1;
+            }
         }
     }
     ScriptContext = 0;
-    if (OpcodeTable[CurOpcode]) OpcodeTable[CurOpcode]();
+    OpcodeTable[CurOpcode]();
     DispatchedThisPass = 1;
     if (ScriptYield == 0) SkipSleep = 1;
 }
 
 static void DispatchSystemScene(void) {
-    if (!ScriptBase2nd) return;
-    PrevOpcode2nd = CurOpcode2nd;
-    if (ScriptPc2nd < 2 || ScriptPc2nd + 2 > ScriptLength2nd) return;
-    CurOpcode2nd = (u16)((ScriptBase2nd[ScriptPc2nd] << 8) | ScriptBase2nd[ScriptPc2nd + 1]);
-    ScriptPc2nd += 2;
-    ScriptContext = 1;
-    if (OpcodeTable[CurOpcode2nd]) OpcodeTable[CurOpcode2nd]();
+    if (!SUB_StepContext(1)) return;
     DispatchedThisPass = 1;
     if (ScriptYield == 0) SkipSleep = 1;
 }

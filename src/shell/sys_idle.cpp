@@ -7,6 +7,7 @@
 #include "platform/os_gdi.h"
 #include "platform/os_misc.h"
 #include "script/sub_globals.h"
+#include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
 #include "sound/snd_globals.h"
@@ -349,4 +350,4 @@ void SYS_IdlePass(void) {
     }
 }
 
-void SYS_FillTables(void) {}
+void SYS_FillTables(void) { SUB_FillOpcodeTable(); }

@@ -11,6 +11,7 @@
 #include "platform/os_thread.h"
 #include "script/sub_globals.h"
 #include "shared/crt_rand.h"
+#include "script/sub_script.h"
 #include "script/sub_syssave.h"
 #include "shell/sys_config.h"
 #include "shell/sys_globals.h"
@@ -211,6 +212,12 @@ void SYS_Initialize(void) {
     GameCursor = LoadGameCursor();
     OS_SetCursor(GameCursor);
 
+    // 13. Scene 0 from its first command; a "No" to the retry question has
+    // asked for the forced quit, which the message loop then carries out.
+    SceneNumber = 0;
+    ScriptPc = 2;
+    SUB_LoadScene(0);
+
     // 16, 17. The tables of routines, then the game thread.
     SYS_FillTables();
     GameThreadStop = 0;
@@ -254,4 +261,7 @@ void SYS_FreeGdi(void) {
     BackBufferInfo = nullptr;
 }
 
-void SYS_FreeAll(void) { SYS_FreeConfigBuffers(); }
+void SYS_FreeAll(void) {
+    SYS_FreeConfigBuffers();
+    SUB_FreeScriptMemory();
+}

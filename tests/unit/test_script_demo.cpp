@@ -15,13 +15,13 @@ class DemoScene : public ScriptTest {
             ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
         }
     }
-    // Start-up: scene 0 from byte 2, run until it waits for clicks.
+    // Start-up: scene 0 from byte 2, run until it waits in its idle loop.
     void Start() {
         Load(0, 0);
-        for (int k = 0; k < 100000 && CurOpcode != 0x0006 && !ScriptFault; k++) Step(0);
+        for (int k = 0; k < 100000 && CurOpcode != 0x0008 && !ScriptFault; k++) Step(0);
         ASSERT_EQ(ScriptFault, 0u);
-        ASSERT_EQ(CurOpcode, 0x0006) << "the scene did not reach its click wait";
-        // Waiting for clicks does not leave the loop.
+        ASSERT_EQ(CurOpcode, 0x0008) << "the scene did not reach its idle wait";
+        // The idle loop stays where it is.
         for (int k = 0; k < 10; k++) Step(0);
         ASSERT_EQ(ScriptFault, 0u);
     }

@@ -1,5 +1,6 @@
 // The game thread's frame loop: dispatch, busy masks, waits, the right-button
 // hold, the frame interval and the sleep rule.
+#include "script/sub_script.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -12,7 +13,7 @@ void CountingHandler() {
 }
 
 // A scenario of opcode 0x0100 repeated, run by a counting handler.
-u8 Scenario[64];
+u8 Scenario[4096];
 
 struct Frame : ::testing::Test {
     void SetUp() override {
@@ -24,6 +25,7 @@ struct Frame : ::testing::Test {
         ScriptBase = Scenario;
         ScriptLength = sizeof Scenario;
         ScriptPc = 2;
+        SUB_FillOpcodeTable();
         OpcodeTable[0x0100] = CountingHandler;
         HL_SetTime(1000);
     }
@@ -147,6 +149,39 @@ TEST_F(Frame, TimedWaitsEndOnceTheirTimeHasPassed) {
     EXPECT_EQ(TimerWait.Active, 0u);
 }
 
+TEST_F(Frame, AWaitCommandHoldsTheScenarioForItsTime) {
+    // WAIT 100 (a long immediate), then the counting command.
+    const u8 s[] = {0, 0, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x64, 0x01, 0x00, 0x01, 0x00};
+    memcpy(Scenario, s, sizeof s);
+    SYS_GameFrame();
+    EXPECT_EQ(TimeWait.Active, 1u);
+    EXPECT_EQ(TimeWait.NotSkippable, 1u);
+    HL_SetTime(1100);
+    SYS_GameFrame();
+    EXPECT_EQ(Dispatched, 0);
+    HL_SetTime(1101);
+    SYS_GameFrame();
+    EXPECT_EQ(Dispatched, 1);
+}
+
+TEST_F(Frame, RunningPastTheEndOfTheFileStopsTheGame) {
+    const u8 s[] = {0, 0, 0x01, 0x00};
+    ScriptBase = (u8*)s;
+    ScriptLength = sizeof s;
+    strcpy(GameTitle, "GAME");
+    SYS_GameFrame();
+    EXPECT_EQ(Dispatched, 1);
+    SYS_GameFrame();
+    EXPECT_EQ(Dispatched, 1);
+    std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "GAME");
+    EXPECT_NE(boxes[0].text.find("ERROR : SUB_LoadScr : "), std::string::npos);
+    EXPECT_EQ(Quitting, 1u);
+    SYS_GameFrame();
+    EXPECT_EQ(Dispatched, 1);
+}
+
 TEST_F(Frame, ResumePointsKeepTheOpcodesOwnOffset) {
     u8 s[] = {0, 0, 0x00, 0x10, 0x00, 0x00, 0x00, 0x01};
     ScriptBase = s;
@@ -156,7 +191,6 @@ TEST_F(Frame, ResumePointsKeepTheOpcodesOwnOffset) {
     EXPECT_EQ(LastSetVarPc, 2u);
     EXPECT_EQ(LastMessagePc, 4u);
     EXPECT_EQ(LastNamePc, 6u);
-    OpcodeTable[0x0000] = OpcodeTable[0x0001] = OpcodeTable[0x0010] = nullptr;
 }
 
 TEST_F(Frame, AFinishedPageIsTakenAwayBeforeACommandAboveFour) {
