@@ -23,7 +23,7 @@ u32 OS_GetCurrentThreadId(void);
 // Exit code of an ended thread (the value its procedure returned).
 u32 OS_GetExitCodeThread(OS_HTHREAD thread);
 
-// ---- critical sections (recursive) -----------------------------------------
+// ---- critical sections (recursive and fair: first come, first served) -------
 struct OS_CRITICAL_SECTION {
     void* impl;  // owned by the layer; null until initialised
 };

@@ -2,6 +2,7 @@
 // registry file, locks.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -173,6 +174,34 @@ TEST(Locks, CriticalSectionsAreRecursiveAndExclusive) {
         if (taken) OS_LeaveCriticalSection(&cs);
     }).join();
     EXPECT_EQ(taken, 1);
+    OS_DeleteCriticalSection(&cs);
+}
+
+TEST(Locks, ALoopThatLeavesAndEntersAgainLetsAWaiterIn) {
+    OS_CRITICAL_SECTION cs = {};
+    OS_InitializeCriticalSection(&cs);
+    std::atomic<int> stop{0}, iterations{0};
+    std::thread loop([&] {
+        while (!stop) {
+            OS_EnterCriticalSection(&cs);
+            iterations++;
+            OS_LeaveCriticalSection(&cs);
+        }
+    });
+    // At most the iteration that held the lock, and one that was already
+    // queued, finish before the waiter gets in.  (A round in which the waiter
+    // was descheduled between reading the count and queueing can see more;
+    // an unfair lock lets the loop run on in nearly every round.)
+    int prompt = 0;
+    for (int i = 0; i < 200; i++) {
+        int before = iterations;
+        OS_EnterCriticalSection(&cs);
+        if (iterations - before <= 2) prompt++;
+        OS_LeaveCriticalSection(&cs);
+    }
+    stop = 1;
+    loop.join();
+    EXPECT_GE(prompt, 180);
     OS_DeleteCriticalSection(&cs);
 }
 

@@ -74,27 +74,74 @@ void OS_CloseThread(OS_HTHREAD t) {
     delete t;
 }
 
+// Critical sections are recursive and fair: a thread queues by taking a
+// ticket (without any lock, so a busy holder cannot keep it from queueing)
+// and enters when its ticket is served.  A thread that leaves and enters
+// again at once therefore queues behind the threads already waiting, and a
+// loop that holds the lock for each of its iterations cannot starve them.
+namespace {
+struct FairLock {
+    std::atomic<u32> next{0};
+    std::atomic<u32> serving{0};
+    std::atomic<std::thread::id> owner{};
+    u32 depth = 0;  // touched by the owner only
+};
+}  // namespace
+
 void OS_InitializeCriticalSection(OS_CRITICAL_SECTION* cs) {
-    if (cs && !cs->impl) cs->impl = new std::recursive_mutex;
+    if (cs && !cs->impl) cs->impl = new FairLock;
 }
 
 void OS_DeleteCriticalSection(OS_CRITICAL_SECTION* cs) {
     if (!cs || !cs->impl) return;
-    delete static_cast<std::recursive_mutex*>(cs->impl);
+    delete static_cast<FairLock*>(cs->impl);
     cs->impl = nullptr;
 }
 
 void OS_EnterCriticalSection(OS_CRITICAL_SECTION* cs) {
-    if (cs && cs->impl) static_cast<std::recursive_mutex*>(cs->impl)->lock();
+    if (!cs || !cs->impl) return;
+    FairLock* l = static_cast<FairLock*>(cs->impl);
+    std::thread::id me = std::this_thread::get_id();
+    if (l->owner.load(std::memory_order_relaxed) == me) {
+        l->depth++;
+        return;
+    }
+    u32 ticket = l->next.fetch_add(1, std::memory_order_relaxed);
+    for (;;) {
+        u32 now = l->serving.load(std::memory_order_acquire);
+        if (now == ticket) break;
+        l->serving.wait(now, std::memory_order_acquire);
+    }
+    l->owner.store(me, std::memory_order_relaxed);
+    l->depth = 1;
 }
 
 int OS_TryEnterCriticalSection(OS_CRITICAL_SECTION* cs) {
     if (!cs || !cs->impl) return 1;
-    return static_cast<std::recursive_mutex*>(cs->impl)->try_lock() ? 1 : 0;
+    FairLock* l = static_cast<FairLock*>(cs->impl);
+    std::thread::id me = std::this_thread::get_id();
+    if (l->owner.load(std::memory_order_relaxed) == me) {
+        l->depth++;
+        return 1;
+    }
+    // Only when nobody holds it and nobody queues: take the ticket being served.
+    u32 now = l->serving.load(std::memory_order_acquire);
+    u32 expected = now;
+    if (!l->next.compare_exchange_strong(expected, now + 1, std::memory_order_acquire)) return 0;
+    l->owner.store(me, std::memory_order_relaxed);
+    l->depth = 1;
+    return 1;
 }
 
 void OS_LeaveCriticalSection(OS_CRITICAL_SECTION* cs) {
-    if (cs && cs->impl) static_cast<std::recursive_mutex*>(cs->impl)->unlock();
+    if (!cs || !cs->impl) return;
+    FairLock* l = static_cast<FairLock*>(cs->impl);
+    if (l->owner.load(std::memory_order_relaxed) != std::this_thread::get_id() || l->depth == 0) return;
+    if (--l->depth == 0) {
+        l->owner.store(std::thread::id(), std::memory_order_relaxed);
+        l->serving.fetch_add(1, std::memory_order_release);
+        l->serving.notify_all();
+    }
 }
 
 u32 OS_timeGetTime(void) { return OSB_Time(); }
