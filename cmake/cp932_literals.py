@@ -4,6 +4,7 @@ holds non-ASCII text spells its CP932 bytes as octal escapes.  Compilers that
 cannot convert literals to CP932 themselves then give the same bytes.
 Japanese literals belong in .cpp files: headers are not rewritten, and raw
 strings and digit separators are not understood."""
+import os
 import sys
 
 
@@ -47,6 +48,7 @@ def rewrite(src):
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         src = f.read()
+    os.makedirs(os.path.dirname(os.path.abspath(sys.argv[2])), exist_ok=True)
     with open(sys.argv[2], "w", encoding="utf-8") as f:
         f.write('#line 1 "%s"\n' % sys.argv[1])
         f.write(rewrite(src))

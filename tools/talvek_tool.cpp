@@ -4,7 +4,11 @@
 
 #include "tools/tool.h"
 
+int TOOL_Ani(int argc, char** argv);
+extern const char TOOL_AniUsage[];
+
 static const TOOL_Kind Kinds[] = {
+    {"ani", TOOL_AniUsage, TOOL_Ani},
     {nullptr, nullptr, nullptr},
 };
 

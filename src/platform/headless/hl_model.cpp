@@ -178,3 +178,26 @@ int HL_CursorFrameCount(OS_HCURSOR cursor) {
     auto it = OSI_Cursors.find(cursor);
     return it == OSI_Cursors.end() ? 0 : (int)it->second.frames.size();
 }
+
+static void CopyCursor(const OSI_Cursor& c, HL_CursorData* out) {
+    out->frames.clear();
+    for (const OSI_CursorFrame& f : c.frames)
+        out->frames.push_back(HL_CursorImage{f.width, f.height, f.hotX, f.hotY, f.pixels});
+    out->sequence = c.sequence;
+    out->rates = c.rates;
+}
+
+int HL_GetCursorData(OS_HCURSOR cursor, HL_CursorData* out) {
+    std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+    auto it = OSI_Cursors.find(cursor);
+    if (it == OSI_Cursors.end() || !out) return 0;
+    CopyCursor(it->second, out);
+    return 1;
+}
+
+int HL_ParseCursorBytes(const u8* data, size_t size, HL_CursorData* out) {
+    OSI_Cursor c;
+    if (!OSI_ParseCursor(data, size, &c)) return 0;
+    if (out) CopyCursor(c, out);
+    return 1;
+}

@@ -100,6 +100,22 @@ OS_HCURSOR HL_CurrentCursor(void);
 int HL_CursorCounter(void);
 // Frames of a loaded cursor (0 when it is not a file cursor).
 int HL_CursorFrameCount(OS_HCURSOR cursor);
+// What the layer made of a cursor file: its images (top-down 0xAARRGGBB)
+// with their hotspots, and per animation step the frame shown and its
+// duration in 1/60 s.
+struct HL_CursorImage {
+    i32 width, height, hotX, hotY;
+    std::vector<u32> pixels;
+};
+struct HL_CursorData {
+    std::vector<HL_CursorImage> frames;
+    std::vector<u32> sequence, rates;
+};
+// A loaded cursor's data; 0 when it is not a file cursor.
+int HL_GetCursorData(OS_HCURSOR cursor, HL_CursorData* out);
+// Parses cursor file bytes (.ANI, .CUR, .ICO) as OS_LoadCursorFromFile does;
+// 0 when they are refused.
+int HL_ParseCursorBytes(const u8* data, size_t size, HL_CursorData* out);
 
 // ---- the call log -----------------------------------------------------------------------------
 // Records layer calls with effects outside the program ("ShowWindow(...)",
