@@ -363,6 +363,18 @@ int OSI_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight) {
     return 1;
 }
 
+int OSI_BitmapPixels(OS_HBITMAP bmp, i32* width, i32* height, std::vector<u32>* pixels) {
+    std::lock_guard<std::mutex> g(GdiLock);
+    OSI_GdiObject* o = Object(bmp);
+    if (!o || o->kind != OSI_GDI_BITMAP || o->bitCount != 32 || !o->bits) return 0;
+    i32 h = o->height < 0 ? -o->height : o->height;
+    pixels->resize((size_t)o->width * (size_t)h);
+    for (i32 y = 0; y < h; y++) memcpy(&(*pixels)[(size_t)y * o->width], BitmapPixel(o, 0, y), (size_t)o->width * 4);
+    *width = o->width;
+    *height = h;
+    return 1;
+}
+
 OS_HRGN OS_CreateRectRgn(i32 left, i32 top, i32 right, i32 bottom) {
     OSI_GdiObject o;
     o.kind = OSI_GDI_REGION;

@@ -6,7 +6,6 @@
 
 void HL_ResetBackend(void);
 void OSI_ResetGdi(void);
-int OSI_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight);
 std::vector<OS_RECT> OSI_ExcludedRects(OS_HDC dc);
 extern std::atomic<u32> OSI_PresentCount;
 extern std::mutex OSI_LogLock;
