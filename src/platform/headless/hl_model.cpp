@@ -75,6 +75,11 @@ void HL_Click(OS_HWND dlg, int controlId) {
     if (c) OSI_InputCommand(c, BN_CLICKED);
 }
 
+void HL_PressControl(OS_HWND dlg, int controlId) {
+    OS_HWND c = dlg ? OS_GetDlgItem(dlg, controlId) : (OS_HWND)controlId;
+    if (c) OSI_InputFocusControl(c);
+}
+
 void HL_TypeText(OS_HWND dlg, int controlId, const char* cp932) {
     OS_HWND c = dlg ? OS_GetDlgItem(dlg, controlId) : 0;
     if (!c && !dlg) c = (OS_HWND)controlId;

@@ -60,6 +60,9 @@ u32 HL_PresentCount(void);
 // Each posts what the window system would; the program's message loop (or the
 // test, with HL_PumpMessages) then dispatches it.
 void HL_Click(OS_HWND dlg, int controlId);  // push buttons, check boxes, radio buttons
+// A press on a control: it takes the keyboard focus once the message loop
+// dispatches the press (dlg 0: controlId is the control's window).
+void HL_PressControl(OS_HWND dlg, int controlId);
 void HL_TypeText(OS_HWND dlg, int controlId, const char* cp932);  // replaces the edit's text
 void HL_DragTrackbar(OS_HWND dlg, int controlId, i32 pos);
 void HL_Select(OS_HWND dlg, int controlId, i32 index);  // combo or tab

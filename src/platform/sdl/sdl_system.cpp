@@ -2,6 +2,7 @@
 // program may ask about the display.
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -61,6 +62,15 @@ int SDLP_Init(const char* programName) {
     setenv("LP_NUM_THREADS", "2", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fprintf(stderr, "%s: cannot open the display: %s\n", programName, SDL_GetError());
+        return 0;
+    }
+    // SDL falls back to drivers that show nothing; only an explicit choice
+    // (SDL_VIDEODRIVER) may take them.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = getenv("SDL_VIDEODRIVER");
+    if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")) && !(asked && *asked)) {
+        fprintf(stderr, "%s: cannot open the display (no X11 or Wayland display; DISPLAY is not set)\n", programName);
+        SDL_Quit();
         return 0;
     }
     SDLB_RefreshDisplays();
