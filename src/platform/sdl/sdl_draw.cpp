@@ -7,6 +7,7 @@
 #include <SDL_opengl.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
@@ -998,6 +999,24 @@ void SetClipboard(void*, const char* text) { SDL_SetClipboardText(text); }
 SDL_GLContext Context = nullptr;
 u32 LastFrameMs = 0;
 
+// ImGui's OpenGL 3 renderer (GL 3.x contexts, GLSL 150 or 130), or its
+// OpenGL 2 renderer where only GL 2.1 is there.
+struct Renderer {
+    bool (*init)(const char* glsl);
+    void (*shutdown)();
+    void (*newFrame)();
+    void (*render)(ImDrawData*);
+    bool (*createFonts)();
+    void (*destroyFonts)();
+};
+const Renderer Gl3 = {[](const char* glsl) { return ImGui_ImplOpenGL3_Init(glsl); }, ImGui_ImplOpenGL3_Shutdown,
+                      ImGui_ImplOpenGL3_NewFrame, ImGui_ImplOpenGL3_RenderDrawData,
+                      ImGui_ImplOpenGL3_CreateFontsTexture, ImGui_ImplOpenGL3_DestroyFontsTexture};
+const Renderer Gl2 = {[](const char*) { return ImGui_ImplOpenGL2_Init(); }, ImGui_ImplOpenGL2_Shutdown,
+                      ImGui_ImplOpenGL2_NewFrame, ImGui_ImplOpenGL2_RenderDrawData,
+                      ImGui_ImplOpenGL2_CreateFontsTexture, ImGui_ImplOpenGL2_DestroyFontsTexture};
+const Renderer* R = nullptr;
+
 // The canvas: the whole composition at its own size in a framebuffer of its
 // own, which keeps its pixels between frames.  A frame in which only
 // pictures changed redraws just their rectangle; every frame is then copied
@@ -1016,7 +1035,19 @@ struct Canvas {
 Canvas Cv;
 bool CanvasBroken = false;
 
+// Framebuffer objects: core in GL 3, an extension before.
+bool HaveFramebuffers() {
+    const char* v = (const char*)glGetString(GL_VERSION);
+    if (v && v[0] >= '3' && v[0] <= '9') return true;
+    const char* ext = (const char*)glGetString(GL_EXTENSIONS);
+    return ext && strstr(ext, "GL_ARB_framebuffer_object");
+}
+
 void LoadCanvasFunctions() {
+    if (!HaveFramebuffers()) {
+        CanvasBroken = true;
+        return;
+    }
     pGenFramebuffers = (PFNGLGENFRAMEBUFFERSPROC)SDL_GL_GetProcAddress("glGenFramebuffers");
     pDeleteFramebuffers = (PFNGLDELETEFRAMEBUFFERSPROC)SDL_GL_GetProcAddress("glDeleteFramebuffers");
     pBindFramebuffer = (PFNGLBINDFRAMEBUFFERPROC)SDL_GL_GetProcAddress("glBindFramebuffer");
@@ -1123,10 +1154,11 @@ bool SDLB_GraphicsInit(void) {
     struct Try {
         int major, minor, profile;
         const char* glsl;
+        const Renderer* renderer;
     };
-    const Try tries[] = {{3, 2, SDL_GL_CONTEXT_PROFILE_CORE, "#version 150"},
-                         {3, 0, 0, "#version 130"},
-                         {2, 1, 0, "#version 120"}};
+    const Try tries[] = {{3, 2, SDL_GL_CONTEXT_PROFILE_CORE, "#version 150", &Gl3},
+                         {3, 0, 0, "#version 130", &Gl3},
+                         {2, 1, 0, nullptr, &Gl2}};
     for (const Try& t : tries) {
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, t.major);
@@ -1177,8 +1209,12 @@ bool SDLB_GraphicsInit(void) {
             for (auto& k : keys) io.KeyMap[k[0]] = k[1];
             Style();
             LoadCanvasFunctions();
-            if (ImGui_ImplOpenGL3_Init(t.glsl) && SDLB_FontsInit()) return true;
-            ImGui_ImplOpenGL3_Shutdown();
+            R = t.renderer;
+            if (R->init(t.glsl)) {
+                if (SDLB_FontsInit()) return true;
+                R->shutdown();
+            }
+            R = nullptr;
             ImGui::DestroyContext();
             SDL_GL_DeleteContext(Context);
             Context = nullptr;
@@ -1197,7 +1233,7 @@ void SDLB_GraphicsShutdown(void) {
     Bitmaps.clear();
     DropCanvas();
     SDLB_FontsShutdown();
-    ImGui_ImplOpenGL3_Shutdown();
+    R->shutdown();
     ImGui::DestroyContext();
     SDL_GL_DeleteContext(Context);
     Context = nullptr;
@@ -1218,7 +1254,7 @@ bool SDLB_RenderFrame(u32 now, bool all) {
     io.DeltaTime = LastFrameMs == 0 ? 1.0f / 60 : std::clamp(dt, 0.001f, 1.0f);
     LastFrameMs = now ? now : 1;
     FeedInput();
-    ImGui_ImplOpenGL3_NewFrame();
+    R->newFrame();
     ImGui::NewFrame();
     DrawFrame();
     ImGui::Render();
@@ -1242,7 +1278,7 @@ bool SDLB_RenderFrame(u32 now, bool all) {
         dd->DisplayPos = ImVec2(0, 0);
         dd->DisplaySize = ImVec2((float)s.lw, (float)s.lh);
         dd->FramebufferScale = ImVec2(1, 1);
-        ImGui_ImplOpenGL3_RenderDrawData(dd);
+        R->render(dd);
         Cv.valid = true;
         pBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, fbw, fbh);
@@ -1267,10 +1303,16 @@ bool SDLB_RenderFrame(u32 now, bool all) {
         glBindTexture(GL_TEXTURE_2D, 0);
         glViewport(0, 0, fbw, fbh);
         glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(dd);
+        R->render(dd);
     }
     SDL_GL_SwapWindow(SDLB_Window);
     SDLB_UiTextActive = io.WantTextInput;
     ApplyActs();
     return true;
+}
+
+void SDLB_FontTextureRebuild(void (*build)(void)) {
+    R->destroyFonts();
+    build();
+    R->createFonts();
 }

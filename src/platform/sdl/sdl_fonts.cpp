@@ -5,7 +5,6 @@
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
 #include <imgui_freetype.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -196,10 +195,7 @@ void SDLB_FontsNoteText(const std::string& s) {
 }
 
 void SDLB_FontsUpdate(void) {
-    if (!Rebuild) return;
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    Build();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
+    if (Rebuild) SDLB_FontTextureRebuild(Build);
 }
 
 void SDLB_FontsShutdown(void) { Slots.clear(); }

@@ -100,6 +100,8 @@ void SDLB_TakeSnapshot(void);
 bool SDLB_PicturesChanged(void);
 bool SDLB_GraphicsInit(void);
 void SDLB_GraphicsShutdown(void);
+// Makes the font texture again around `build` (which rebuilds the atlas).
+void SDLB_FontTextureRebuild(void (*build)(void));
 // Draws one frame and then carries out what the user did in it.  all: the
 // model, the input or the window changed; otherwise only the rectangles of
 // changed pictures are redrawn (and nothing when none changed).  Returns 1

@@ -37,6 +37,7 @@ struct Applied {
 };
 Applied A;
 u32 SettleUntil = 0;  // window-manager echoes of a mode change are ignored until then
+bool FocusLossPending = false;  // a focus loss during a mode change, checked after it
 
 bool NeedFrame = true;
 bool RedrawAll = true;  // more than pictures changed
@@ -435,7 +436,9 @@ void OnWindowEvent(const SDL_WindowEvent& w, u32 now) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST: {
             bool gained = w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-            if (main) OSI_InputFocus(main, gained ? 1 : 0);
+            bool settling = (i32)(now - SettleUntil) < 0;
+            FocusLossPending = !gained && settling;
+            if (main && !FocusLossPending) OSI_InputFocus(main, gained ? 1 : 0);
             SDLB_UiEvent e = Ev(SDLB_UI_FOCUS);
             e.down = gained;
             QueueUi(e);
@@ -718,6 +721,12 @@ void OSB_Pump(void) {
 
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e, now);
+    if (FocusLossPending && (i32)(now - SettleUntil) >= 0) {
+        // Switching the display mode can take the focus away for a moment;
+        // only a loss that lasts counts.
+        FocusLossPending = false;
+        if (SDL_GetKeyboardFocus() != SDLB_Window && SDLB_Snap.main) OSI_InputFocus(SDLB_Snap.main, 0);
+    }
     if (OSI_ModelGeneration != SDLB_Snap.generation) Resnap(now);
     if (woken) {
         if (SDLB_PicturesChanged()) NeedFrame = true;  // only pictures: their rectangles
