@@ -3,7 +3,9 @@
 holds non-ASCII text spells its CP932 bytes as octal escapes.  Compilers that
 cannot convert literals to CP932 themselves then give the same bytes.
 Japanese literals belong in .cpp files: headers are not rewritten, and raw
-strings and digit separators are not understood."""
+strings and digit separators are not understood.  The rewritten file lives
+elsewhere, so each #include "name" that names a file beside the source is
+turned into that file's absolute path."""
 import os
 import sys
 
@@ -45,9 +47,23 @@ def rewrite(src):
     return "".join(out)
 
 
+def absolute_includes(src, folder):
+    out = []
+    for line in src.split("\n"):
+        stripped = line.strip()
+        if stripped.startswith("#include \"") and stripped.count('"') == 2:
+            name = stripped.split('"')[1]
+            local = os.path.join(folder, name)
+            if not os.path.isabs(name) and os.path.exists(local):
+                line = '#include "%s"' % os.path.abspath(local).replace("\\", "/")
+        out.append(line)
+    return "\n".join(out)
+
+
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         src = f.read()
+    src = absolute_includes(src, os.path.dirname(os.path.abspath(sys.argv[1])))
     os.makedirs(os.path.dirname(os.path.abspath(sys.argv[2])), exist_ok=True)
     with open(sys.argv[2], "w", encoding="utf-8") as f:
         f.write('#line 1 "%s"\n' % sys.argv[1])

@@ -20,7 +20,7 @@ foreach(cursor talvek32 talvek08)
   set(out ${DEMO_DIR}/CUR/${upper}.ANI)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_DIR}/CUR
-    COMMAND talvek-tool ani build ${out} ${frames} --rate 10 --hotspot 1,1
+    COMMAND $<TARGET_FILE:talvek-tool> ani build ${out} ${frames} --rate 10 --hotspot 1,1
     DEPENDS talvek-tool ${frames}
     COMMENT "Demo cursor ${upper}.ANI")
   list(APPEND DEMO_CURSOR_OUTPUTS ${out})
@@ -33,3 +33,38 @@ add_custom_command(OUTPUT ${DEMO_STAMP}
   DEPENDS ${DEMO_CURSOR_OUTPUTS}
   COMMENT "Building the demo game")
 add_custom_target(demo ALL DEPENDS ${DEMO_STAMP})
+
+# The demo's engine configuration, its save folder, and a registry file of its
+# own: running with XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/demo/config finds the
+# demo's install paths there and never touches the user's registry file.
+set(DEMO_DAT ${DEMO_DIR}/TALVEK35.DAT)
+add_custom_command(OUTPUT ${DEMO_DAT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_DIR}/SAV
+  COMMAND $<TARGET_FILE:talvek-tool> dat build ${CMAKE_SOURCE_DIR}/demo/talvek35_dat.json ${DEMO_DAT}
+  DEPENDS talvek-tool ${CMAKE_SOURCE_DIR}/demo/talvek35_dat.json
+  COMMENT "Building the demo's TALVEK35.DAT")
+add_custom_target(demo_config ALL DEPENDS ${DEMO_DAT})
+add_dependencies(demo demo_config)
+set(DEMO_CONFIG_HOME ${CMAKE_BINARY_DIR}/demo/config)
+string(REPLACE "\\" "\\\\" DEMO_DIR_REG "${DEMO_DIR}")
+string(REPLACE "\"" "\\\"" DEMO_DIR_REG "${DEMO_DIR_REG}")
+configure_file(${CMAKE_SOURCE_DIR}/demo/registry.reg.in ${DEMO_CONFIG_HOME}/talvek/registry.reg @ONLY)
+
+# ---- scenario files: demo/scenes/seenNNNN.txt -> TXT/SEENNNNN.TXT -------------------
+file(GLOB DEMO_SCENE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demo/scenes/*.txt)
+set(DEMO_SCENE_FILES "")
+foreach(src IN LISTS DEMO_SCENE_SOURCES)
+  get_filename_component(scene ${src} NAME_WE)
+  string(TOUPPER ${scene} scene_upper)
+  set(out ${DEMO_DIR}/TXT/${scene_upper}.TXT)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_DIR}/TXT
+    COMMAND $<TARGET_FILE:talvek-tool> seen asm ${src} ${out}
+    DEPENDS ${src} talvek-tool
+    COMMENT "Assembling demo scene ${scene}")
+  list(APPEND DEMO_SCENE_FILES ${out})
+endforeach()
+add_custom_target(demo_scenes ALL DEPENDS ${DEMO_SCENE_FILES})
+if(TARGET demo)
+  add_dependencies(demo demo_scenes)
+endif()

@@ -4,10 +4,23 @@
 
 #include "tools/tool.h"
 
+extern const char TOOL_PkgUsage[];
+int TOOL_PkgRun(int argc, char** argv);
+int TOOL_RunSeen(int argc, char** argv);
+extern const char TOOL_DatUsage[];
+int TOOL_DatRun(int argc, char** argv);
+extern const char TOOL_SavUsage[];
+int TOOL_SavRun(int argc, char** argv);
 int TOOL_Ani(int argc, char** argv);
 extern const char TOOL_AniUsage[];
 
 static const TOOL_Kind Kinds[] = {
+    {"pkg", TOOL_PkgUsage, TOOL_PkgRun},
+    {"dat", TOOL_DatUsage, TOOL_DatRun},
+    {"sav", TOOL_SavUsage, TOOL_SavRun},
+    {"seen", "  seen asm IN.txt OUT.TXT   assemble a scenario source into a scenario file\n"
+             "  seen dis IN.TXT           print a scenario file as source\n",
+     TOOL_RunSeen},
     {"ani", TOOL_AniUsage, TOOL_Ani},
     {nullptr, nullptr, nullptr},
 };

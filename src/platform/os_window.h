@@ -202,6 +202,8 @@ int OS_RegisterClass(const OS_WNDCLASS* wc);
 // coordinates.  For a child, menuOrId is its control id.
 OS_HWND OS_CreateWindowEx(u32 exStyle, const char* className, const char* caption, u32 style, i32 x, i32 y,
                           i32 width, i32 height, OS_HWND parent, u32 menuOrId, void* param);
+// Position or size chosen by the layer (top-level windows).
+#define CW_USEDEFAULT ((i32)0x80000000)
 int OS_DestroyWindow(OS_HWND wnd);
 int OS_IsWindow(OS_HWND wnd);
 int OS_ShowWindow(OS_HWND wnd, int cmd);  // returns 1 when it was visible
@@ -218,6 +220,9 @@ int OS_SetWindowPos(OS_HWND wnd, OS_HWND insertAfter, i32 x, i32 y, i32 cx, i32 
 int OS_MoveWindow(OS_HWND wnd, i32 x, i32 y, i32 width, i32 height, int repaint);
 int OS_GetWindowRect(OS_HWND wnd, OS_RECT* rect);  // screen coordinates
 int OS_GetClientRect(OS_HWND wnd, OS_RECT* rect);  // (0, 0, width, height)
+// Grows a client rectangle to the outer rectangle of a top-level window of
+// that style, with a menu bar when menu is 1.
+int OS_AdjustWindowRect(OS_RECT* rect, u32 style, int menu);
 int OS_ScreenToClient(OS_HWND wnd, OS_POINT* pt);
 int OS_ClientToScreen(OS_HWND wnd, OS_POINT* pt);
 intptr_t OS_GetWindowLong(OS_HWND wnd, int index);

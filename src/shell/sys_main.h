@@ -1,10 +1,83 @@
-// Start-up and shutdown of the program.
+// The life of the program: start-up, the UI thread's loop and idle pass, the
+// game thread's frame loop, the confirmation dialogs and the shutdown.
 #pragma once
 
+#include "platform/os_dialog.h"
+#include "platform/os_window.h"
 #include "shared/types.h"
 
+// ---- start-up and shutdown -----------------------------------------------------
+// The entry point: returns 1 when another instance runs, 0 when start-up
+// fails, else the exit code of the message loop.
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
-
+// Start-up up to the message loop: -1 when the loop is to run, else the
+// exit code (1 another instance runs, 0 start-up failed).
+int SYS_StartUp(void* instance, int showCommand);
+// Everything the rest of the system assumes, then the game thread.
+void SYS_Initialize(void);
+// A forced quit without the quit question (the caller shows its message and
+// posts WM_CLOSE).
+void SYS_RequestQuit(void);
+void SYS_FreeGdi(void);
+void SYS_FreeAll(void);
+// GameLock and CursorLock, made before anything can take them.
+void SYS_CreateLocks(void);
 // The installed DirectX version: 0, 0x100, 0x200, 0x300, 0x500, 0x600,
 // 0x601, 0x700, 0x800 or 0x801.
 u32 SYS_GetDXVersion(void);
+
+// The main window's procedure.
+OS_LRESULT SYS_WndProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);
+
+// ---- the UI thread ---------------------------------------------------------------
+// The message loop; returns WM_QUIT's exit code.
+int SYS_MessageLoop(void);
+// One idle pass: latch the game thread's requests, sleep, run the executors,
+// the dialogs, the text-input boxes and the full-screen steps.
+void SYS_IdlePass(void);
+// The sleep of one idle pass in ms, from its inputs.
+u32 SYS_IdleSleepMs(u32 dialogOpen, u32 moviePlaying, u32 anyLoadLatched);
+
+// Executors the idle pass runs for latched work.  Each takes GameLock for
+// its own changes and clears its Latched and Busy flags when done.  Filled at
+// start-up by the subsystems that provide them; an empty slot leaves its
+// work latched.
+typedef void (*SYS_LoadExecutor)(void);
+typedef void (*SYS_SoundExecutor)(u32 channel);
+typedef void (*SYS_StreamStop)(void);
+extern SYS_LoadExecutor LoadExecutorTable[8];      // by LoadKind
+extern SYS_SoundExecutor SoundExecutorTable[9];    // by SndRequestKind; the stop slot stays empty
+extern SYS_StreamStop SndStreamStopTable[20];      // entry k stops channel k
+// Fills every table of routines (OpcodeTable first).
+void SYS_FillTables(void);
+
+// ---- the game thread ---------------------------------------------------------------
+u32 SYS_GameThread(void* parameter);
+// One iteration of the frame loop (steps 2 to 11; the caller checks the stop
+// flag around it).
+void SYS_GameFrame(void);
+// The busy masks of the two contexts from their members (also sets
+// ClickWait and SoundWait).
+u8 SYS_ScenarioBusy(void);
+u8 SYS_SystemSceneBusy(void);
+// The adaptive frame interval: FrameInterval and NextFrameTime from the
+// last iteration's duration dt and the number of activity terms.
+void SYS_FrameIntervalScenario(u32 dt, u32 activityTerms);
+void SYS_FrameIntervalSystemScene(u32 dt);
+
+// ---- the confirmation dialogs ---------------------------------------------------------
+intptr_t SYS_EndDlgProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);
+intptr_t SYS_RestartDlgProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);
+// Control procedures that show the game's cursor (the edit variant shows the
+// I-beam over the text field).
+OS_LRESULT SYS_CursorSubclassProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);
+OS_LRESULT SYS_EditCursorSubclassProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);
+// Subclasses a dialog's control with one of the two procedures, keeping its
+// old procedure; SYS_UnsubclassControl gives it back.
+void SYS_SubclassControl(OS_HWND dlg, int id, OS_WNDPROC proc);
+void SYS_UnsubclassControl(OS_HWND dlg, int id);
+// Opens the END question (the caller has set FocusChangeExpected and
+// DialogOpen); a second request while it is open brings it forward.
+void SYS_OpenEndDialog(void);
+// Opens the RESTART question, shown, with the main window disabled.
+void SYS_OpenRestartDialog(void);

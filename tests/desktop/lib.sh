@@ -19,7 +19,7 @@
 # (the client area: the real window holds no frame of its own).  Every
 # program started here gets private XDG_CONFIG_HOME and XDG_RUNTIME_DIR
 # folders; whatever is still running when the test ends is killed.
-# Needs xdotool, ImageMagick (import, convert) and python3.
+# Needs xdotool, xwininfo, ImageMagick (import, convert) and python3.
 
 # DT_BUILD, DT_SRC, DT_TMP, DT_PID, DT_WID and DT_EXIT are for the tests that source this.
 # shellcheck disable=SC2034
@@ -57,7 +57,7 @@ dt_init() {
     DT_SRC=$(cd "$2" && pwd) || dt_fail "no source folder '$2'"
     [ -n "$DISPLAY" ] || dt_fail "no DISPLAY: run under xvfb-run -a"
     local tool
-    for tool in xdotool import convert python3; do
+    for tool in xdotool xwininfo import convert python3; do
         command -v "$tool" > /dev/null || dt_fail "$tool is not installed"
     done
     DT_TMP=$(mktemp -d "${TMPDIR:-/tmp}/talvek-desktop.XXXXXX") || dt_fail "no temporary folder"
@@ -82,21 +82,25 @@ dt_start() {
 # dt_log NAME: the output of a program started with dt_start.
 dt_log() { cat "$DT_TMP/$1.log"; }
 
-# dt_wait_window TITLE [TIMEOUT_SECONDS] [PID]: DT_WID is the first mapped
-# window whose title is exactly TITLE (UTF-8), of that process when a PID is
-# given.  Fails after the time-out (default 20 s).
+# dt_wait_window TITLE [TIMEOUT_SECONDS] [PID]: DT_WID is the first window
+# whose title is exactly TITLE (UTF-8), a program's window or a message box.
+# With a PID, fails as soon as that process has ended.  Fails after the
+# time-out (default 20 s).
 dt_wait_window() {
     local title=$1 timeout=${2:-20} pid=$3
     local end=$((SECONDS + timeout)) w ids
     while [ $SECONDS -lt $end ]; do
+        ids=
         if [ -n "$pid" ]; then
-            ids=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)
             kill -0 "$pid" 2>/dev/null || dt_fail "process $pid ended before its window '$title' appeared"
-        else
-            ids=$(xdotool search --onlyvisible --name '.' 2>/dev/null)
+            ids=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)
         fi
+        # Message boxes are windows without a class or process id, which
+        # xdotool's search does not list: the top-level windows by name too.
+        ids="$ids $(xwininfo -root -children 2>/dev/null | grep -oE '^ +0x[0-9a-f]+' | while read -r h; do echo $((h)); done)"
         for w in $ids; do
-            if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$title" ]; then
+            if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$title" ] &&
+                xwininfo -id "$w" 2>/dev/null | grep -q 'IsViewable'; then
                 DT_WID=$w
                 return 0
             fi

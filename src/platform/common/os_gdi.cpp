@@ -78,6 +78,13 @@ inline u32* BitmapPixel(OSI_GdiObject* b, i32 x, i32 y) {
 }
 }  // namespace
 
+void OSI_ResetGdi(void);
+
+// The bitmaps' bits go with the tables at the end of the process.
+static struct GdiAtExit {
+    ~GdiAtExit() { OSI_ResetGdi(); }
+} FreeBitsAtExit;
+
 void OSI_ResetGdi(void) {
     std::lock_guard<std::mutex> g(GdiLock);
     for (auto& [h, o] : OSI_GdiObjects) free(o.bits);

@@ -597,6 +597,21 @@ int OS_GetClientRect(OS_HWND wnd, OS_RECT* rect) {
     return 1;
 }
 
+int OS_AdjustWindowRect(OS_RECT* rect, u32 style, int menu) {
+    if (!rect) return 0;
+    OSI_Window w;
+    w.kind = OSI_WK_TOPLEVEL;
+    w.style = style & ~WS_CHILD;
+    w.menu = menu ? 1 : 0;
+    i32 l, t, r, b;
+    OSI_ClientInsets(w, &l, &t, &r, &b);
+    rect->left -= l;
+    rect->top -= t;
+    rect->right += r;
+    rect->bottom += b;
+    return 1;
+}
+
 int OS_ScreenToClient(OS_HWND wnd, OS_POINT* pt) {
     if (!pt) return 0;
     std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
@@ -873,21 +888,26 @@ OS_LRESULT OS_DefWindowProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lP
             return 0;
         }
         case WM_SETCURSOR: {
+            // The parent decides first; then a window of a registered class
+            // shows its class cursor (none: the program sets it), a control
+            // the arrow or, over an edit's text, the I-beam.
             OS_HWND parent = 0;
-            bool edit = false;
+            bool edit = false, control = false;
+            OS_HCURSOR classCursor = 0;
             {
                 std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
                 OSI_Window* w = OSI_GetWindow(wnd);
                 if (!w) return 0;
                 if (w->kind == OSI_WK_CONTROL || w->kind == OSI_WK_CHILD) parent = w->parent;
+                control = w->kind == OSI_WK_CONTROL || w->kind == OSI_WK_DIALOG;
                 edit = w->kind == OSI_WK_CONTROL && w->ctrlKind == OS_CTRL_EDIT;
+                if (const ClassRec* c = FindClass(w->className.c_str())) classCursor = c->cursor;
             }
             if (parent && OS_SendMessage(parent, WM_SETCURSOR, wParam, lParam)) return 1;
-            if ((i16)OS_LOWORD(lParam) == HTCLIENT) {
-                OS_SetCursor(OS_LoadCursor(edit ? IDC_IBEAM : IDC_ARROW));
-                return 1;
-            }
-            return 0;
+            if ((i16)OS_LOWORD(lParam) != HTCLIENT) return 0;
+            if (control) OS_SetCursor(OS_LoadCursor(edit ? IDC_IBEAM : IDC_ARROW));
+            else if (classCursor) OS_SetCursor(classCursor);
+            return 1;
         }
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) OS_SendMessage(wnd, WM_CLOSE, 0, 0);

@@ -16,6 +16,8 @@ namespace {
 std::mutex HlLock;
 std::atomic<u32> Clock{0};
 std::atomic<int> SleepAdvances{1};
+std::atomic<int> RealClock{0};
+const std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
 std::vector<u32> Sleeps;
 std::deque<int> Answers;
 std::vector<HL_MessageBoxRecord> Boxes;
@@ -31,6 +33,7 @@ void HL_ResetBackend(void) {
     std::lock_guard<std::mutex> g(HlLock);
     Clock = 0;
     SleepAdvances = 1;
+    RealClock = 0;
     Sleeps.clear();
     Answers.clear();
     Boxes.clear();
@@ -45,6 +48,11 @@ void HL_ResetBackend(void) {
 void HL_SetTime(u32 ms) { Clock = ms; }
 void HL_AdvanceTime(u32 ms) { Clock += ms; }
 void HL_SetSleepAdvancesClock(int on) { SleepAdvances = on ? 1 : 0; }
+
+void HL_SetRealTime(int on) {
+    RealClock = on ? 1 : 0;
+    SleepAdvances = on ? 0 : 1;
+}
 
 std::vector<u32> HL_TakeSleeps(void) {
     std::lock_guard<std::mutex> g(HlLock);
@@ -125,7 +133,12 @@ int OSB_MessageBox(const char* textUtf8, const char* captionUtf8, u32 type) {
     }
 }
 
-u32 OSB_Time(void) { return Clock; }
+u32 OSB_Time(void) {
+    if (RealClock)
+        return (u32)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start)
+            .count();
+    return Clock;
+}
 
 void OSB_Sleep(u32 ms) {
     {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/common/os_internal.h"
+#include "platform/common/os_mixer_model.h"
 #include "platform/headless/os_headless.h"
 
 void HL_ResetBackend(void);
@@ -26,6 +27,7 @@ void HL_Reset(void) {
         OSI_CursorClipped = 0;
     }
     HL_ResetBackend();
+    OSI_MixerReset();
     std::lock_guard<std::mutex> g(OSI_LogLock);
     OSI_LogEntries.clear();
 }
@@ -56,6 +58,14 @@ u32 HL_FrontPixel(i32 x, i32 y) {
     OSI_Window* w = OSI_GetWindow(OSI_MainWindow());
     if (!w || x < 0 || y < 0 || x >= w->image.width || y >= w->image.height) return 0;
     return w->image.pixels[(size_t)y * w->image.width + x];
+}
+
+std::vector<u32> HL_WindowImage(OS_HWND wnd, i32* width, i32* height) {
+    std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+    OSI_Window* w = OSI_GetWindow(wnd);
+    if (width) *width = w ? w->image.width : 0;
+    if (height) *height = w ? w->image.height : 0;
+    return w ? w->image.pixels : std::vector<u32>();
 }
 
 u32 HL_PresentCount(void) { return OSI_PresentCount; }

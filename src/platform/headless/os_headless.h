@@ -26,6 +26,9 @@ void HL_AdvanceTime(u32 ms);
 // When on (the default), OS_Sleep(n) advances the clock by n ms and returns
 // at once.  When off, it waits n real milliseconds and leaves the clock alone.
 void HL_SetSleepAdvancesClock(int on);
+// Real time: the clock is the time since the process started and OS_Sleep
+// really waits (benchmarks and threaded tests).  Off again with 0.
+void HL_SetRealTime(int on);
 // Every OS_Sleep duration since the last call, in order (all threads).
 std::vector<u32> HL_TakeSleeps(void);
 
@@ -48,11 +51,21 @@ void HL_SetDxVersion(u32 version);
 void HL_SetDisplayModes(const std::vector<OS_DEVMODE>& modes, u32 desktopBits);
 int HL_IsFullScreen(void);
 
+// ---- the system mixer ------------------------------------------------------------------
+// Gives mixer device 0 a line of the component type (os_mixer.h) with one
+// volume control; without any line the mixer does not exist (the default).
+void HL_SetMixerLine(u32 componentType, const std::vector<u32>& values, u32 minimum = 0, u32 maximum = 65535);
+// The line's current channel values (empty without the line).
+std::vector<u32> HL_MixerLineValues(u32 componentType);
+
 // ---- the front image ---------------------------------------------------------------------
 // What the last presentations left in the program's real window: top-down
 // 0xAARRGGBB rows of the client area (empty before the first presentation).
 const std::vector<u32>& HL_FrontImage(i32* width, i32* height);
 u32 HL_FrontPixel(i32 x, i32 y);
+// What a window's own painting (OS_StretchDIBits in WM_PAINT) left in its
+// client-area image: a copy of its top-down 0xAARRGGBB rows.
+std::vector<u32> HL_WindowImage(OS_HWND wnd, i32* width, i32* height);
 // Presentations so far (each OS_BitBlt into a window DC counts one).
 u32 HL_PresentCount(void);
 

@@ -1,0 +1,4 @@
+// One main for all benchmarks.
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine and runs every test:
+#   1. the unit tests and the desktop tests (the real programs under Xvfb),
+#   2. the unit tests again built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   3. the fuzz targets (clang, libFuzzer) for a bounded time each.
+# Prints each runner's summary and a final one; exits non-zero on any failure.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+fuzz_seconds="${TALVEK_FUZZ_SECONDS:-30}"
+
+"$root/scripts/setup-deps.sh" || exit 1
+
+declare -A result
+run_suite() {  # name build-folder cmake-args... -- ctest-args...
+  local name=$1 dir=$2; shift 2
+  local cmake_args=() ctest_args=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  ctest_args=("$@")
+  echo "==== $name: configure and build"
+  if ! cmake -S "$root" -B "$dir" "${cmake_args[@]}" >"$dir.configure.log" 2>&1; then
+    cat "$dir.configure.log"; result[$name]="build failed"; return
+  fi
+  if ! cmake --build "$dir" -j"$jobs" >"$dir.build.log" 2>&1; then
+    grep -E "error|Error" -A3 "$dir.build.log" | head -60; result[$name]="build failed"; return
+  fi
+  echo "==== $name: run"
+  if (cd "$dir" && ctest --output-on-failure -j"$jobs" "${ctest_args[@]}"); then
+    result[$name]="passed"
+  else
+    result[$name]="FAILED"
+  fi
+}
+
+mkdir -p "$root/build-ci"
+run_suite unit+desktop "$root/build-ci/main" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- 
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite sanitizers "$root/build-ci/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_SANITIZE=ON \
+  -DTALVEK_SDL=OFF -DTALVEK_BENCH=OFF -- -L unit
+CC=clang CXX=clang++ run_suite fuzz "$root/build-ci/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_FUZZ=ON \
+  -DTALVEK_SDL=OFF -DTALVEK_BENCH=OFF -DTALVEK_FUZZ_SECONDS="$fuzz_seconds" -- -L fuzz
+
+echo "==== summary"
+status=0
+for name in unit+desktop sanitizers fuzz; do
+  echo "$name: ${result[$name]:-not run}"
+  [ "${result[$name]:-}" = "passed" ] || status=1
+done
+exit $status

@@ -1,0 +1,12 @@
+// The layer's model of the system mixer's lines (see os_mixer.cpp).  Only
+// files under src/platform/ include this.
+#pragma once
+
+#include "platform/os_types.h"
+
+// Forgets every line: the mixer is then unavailable.
+void OSI_MixerReset(void);
+// Adds or replaces the line of a component type with one volume control.
+void OSI_MixerSetLine(u32 componentType, u32 channels, u32 minimum, u32 maximum, const u32* values);
+// The line's channel values; returns the channel count, -1 without the line.
+int OSI_MixerGetLine(u32 componentType, u32* values, u32 capacity);

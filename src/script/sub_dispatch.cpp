@@ -1,0 +1,60 @@
+// The opcode table: every opcode runs CMD_NOP unless a command of its own is
+// installed here.
+#include "script/sub_flow.h"
+#include "script/sub_globals.h"
+#include "script/sub_script.h"
+#include "script/sub_vars.h"
+#include "script/sub_wait.h"
+
+void CMD_NOP(void) { ScriptYield = 1 - ScriptYield; }
+
+void SUB_FillOpcodeTable(void) {
+    for (u32 k = 0; k < 65536; k++) OpcodeTable[k] = CMD_NOP;
+    CMD_Handler* t = OpcodeTable;
+
+    // Variables and strings.
+    t[0x0c] = CMD_CLEARVARS;
+    t[0x0d] = CMD_CLEARVARS0;
+    t[0x0e] = CMD_CLEARVARS1;
+    t[0x0f] = CMD_CLEARVARS2;
+    t[0x10] = CMD_SETVAR;
+    t[0x11] = CMD_MOVV;
+    t[0x12] = CMD_MOVI;
+    t[0x13] = CMD_ADDV;
+    t[0x14] = CMD_ADDI;
+    t[0x15] = CMD_SUBV;
+    t[0x16] = CMD_SUBI;
+    t[0x17] = CMD_MULV;
+    t[0x18] = CMD_MULI;
+    t[0x19] = CMD_DIVV;
+    t[0x1a] = CMD_DIVI;
+    t[0x1b] = CMD_MODV;
+    t[0x1c] = CMD_MODI;
+    t[0x1d] = CMD_ORV;
+    t[0x1e] = CMD_ORI;
+    t[0x1f] = CMD_ANDV;
+    t[0x20] = CMD_ANDI;
+    t[0x21] = CMD_XORV;
+    t[0x22] = CMD_XORI;
+    t[0x2c] = CMD_RANDOM;
+    t[0xb0] = CMD_SETSTR;
+    t[0xb1] = CMD_STRCPYV;
+    t[0xb2] = CMD_STRSET;
+    t[0xb3] = CMD_STRLEN;
+    t[0xb4] = CMD_STRCHAR;
+    t[0xb5] = CMD_STRCMPV;
+    t[0xb6] = CMD_STRCMP;
+
+    // Waits.
+    t[0x08] = CMD_WAIT;
+    t[0x09] = CMD_WAITSKIP;
+
+    // Control flow.
+    t[0x30] = CMD_JUMP;
+    t[0x31] = CMD_CALL;
+    t[0x32] = CMD_RETURN;
+    t[0x33] = CMD_SCENECALL;
+    t[0x34] = CMD_SCENERETURN;
+    t[0x35] = CMD_SCENEJUMP;
+    t[0x40] = CMD_IF;
+}

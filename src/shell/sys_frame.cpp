@@ -1,0 +1,209 @@
+// The game thread: one loop for the life of the program, each iteration
+// under GameLock, dispatching at most one command per script context and
+// sleeping a little outside the lock.
+#include "graphics/disp_globals.h"
+#include "platform/os_thread.h"
+#include "script/sub_globals.h"
+#include "script/sub_script.h"
+#include "shell/sys_globals.h"
+#include "shell/sys_main.h"
+#include "sound/snd_globals.h"
+
+#define LOW(x) ((u8)((x) & 0xFF))
+
+// OR of the channels' script waits, stop waits of the voices and disc retries.
+static u32 ComputeSoundWait(void) {
+    u32 w = BgmLoopState[0].DiscRetry | BgmLoopState[1].DiscRetry;
+    for (const VoiceDiscStateRec& v : VoiceDiscState) w |= v.DiscRetry;
+    for (u32 k = 0; k < SND_CHANNEL_COUNT; k++) {
+        w |= SndChannels[k].ScriptWait;
+        if (k >= SND_VOICE_FIRST && k <= SND_VOICE_LAST) w |= SndChannels[k].StopWait;
+    }
+    return w;
+}
+
+u8 SYS_ScenarioBusy(void) {
+    ClickWait = (PageWait && !MsgNoClickWait) ? 1 : 0;
+    SoundWait = ComputeSoundWait();
+    u8 b = LOW(LayersAnimating) | LOW(TimeWait.Active) | LOW(TimerWait.Active) | LOW(PageTimeWait) | LOW(ClickWait) |
+           LOW(SoundWait) | LOW(MainWait) | LOW(ImageLoadBusy) | LOW(MaskLoadBusy) | LOW(LayerFlipBusy) |
+           LOW(SnowImageLoadBusy) | LOW(SnowMaskLoadBusy) | LOW(MsgTextWait) | LOW(ChoiceActive) |
+           LOW(MouseWait.Active) | LOW(EditBoxes[0].CheckBusy) | LOW(EditBoxes[1].CheckBusy) | LOW(MovieWait) |
+           LOW(LoadPending) | LOW(LoadFinished) | LOW(TitlePending) | LOW(Quitting);
+    // While a system scene runs, the scenario also waits for its loads.
+    if (SysSceneActive) b |= LOW(ImageLoadBusy2nd) | LOW(MaskLoadBusy2nd) | LOW(LayerFlipBusy2nd);
+    return b;
+}
+
+u8 SYS_SystemSceneBusy(void) {
+    return LOW(LayersAnimating2nd) | LOW(TimeWait2nd.Active) | LOW(TimerWait2nd.Active) | LOW(SysWait) |
+           LOW(MouseWait2nd.Active) | LOW(ImageLoadBusy) | LOW(MaskLoadBusy) | LOW(LayerFlipBusy) |
+           LOW(SnowImageLoadBusy) | LOW(SnowMaskLoadBusy) | LOW(ImageLoadBusy2nd) | LOW(MaskLoadBusy2nd) |
+           LOW(LayerFlipBusy2nd) | LOW(EditBoxes[0].CheckBusy) | LOW(EditBoxes[1].CheckBusy) | LOW(MovieWait) |
+           LOW(LoadPending) | LOW(TitlePending) | LOW(Quitting);
+}
+
+static u32 ClampInterval(u32 dt) {
+    u32 f = dt + (dt >> 2);
+    if (f < 42) f = 42;
+    if (f > 500) f = 500;
+    return f;
+}
+
+void SYS_FrameIntervalScenario(u32 dt, u32 activityTerms) {
+    FrameInterval = ClampInterval(dt);
+    NextFrameTime = NowMs + FrameInterval + activityTerms * (dt >> 2);
+}
+
+void SYS_FrameIntervalSystemScene(u32 dt) {
+    FrameInterval = ClampInterval(dt);
+    NextFrameTime = NowMs + FrameInterval;
+}
+
+// The timed waits of a context end once their time has passed.
+static void ExpireWaits(TimeWaitRec* time, TimerWaitRec* timer, u32 scriptTimer) {
+    if (time->Active && NowMs - time->Start > time->Length) time->Active = 0;
+    if (timer->Active && NowMs - scriptTimer > timer->Length) timer->Active = 0;
+}
+
+// Fetch and run one scenario command, keeping the resume points of a save
+// and taking away a finished page before any command above 4.  A fetch
+// outside the loaded file stops the game (the fetch reports it).
+static void DispatchScenario(bool bookkeeping) {
+    PrevOpcode = CurOpcode;
+    u32 at = ScriptPc;
+    u32 op = SUB_FetchOpcode(0);
+    if (op == SUB_FETCH_FAILED) return;
+    CurOpcode = (u16)op;
+    if (bookkeeping) {
+        if (CurOpcode == 0x0000) LastMessagePc = at;
+        if (CurOpcode == 0x0001) LastNamePc = at;
+        if (CurOpcode == 0x0010) LastSetVarPc = at;
+        if (CurOpcode > 4 && MsgAutoClose == 1 && (NameClosePending || TextClosePending)) {
+            if (NameClosePending) {
+                NameClosePending = 0;
+                PageHasName = 0;
+                NameRedraw = 0;
+                WindowRedraw = 1;
+                PageRedraw = 0;
+                TextRedraw = 1;
+                LayerAnimSticky = 1;
+            }
+            if (TextClosePending) {
+                TextClosePending = 0;
+                PageHasText = 0;
+                PageRedraw = 0;
+                TextRedraw = 1;
+                LayerAnimSticky = 1;
+            }
+        }
+    }
+    ScriptContext = 0;
+    OpcodeTable[CurOpcode]();
+    DispatchedThisPass = 1;
+    if (ScriptYield == 0) SkipSleep = 1;
+}
+
+static void DispatchSystemScene(void) {
+    if (!SUB_StepContext(1)) return;
+    DispatchedThisPass = 1;
+    if (ScriptYield == 0) SkipSleep = 1;
+}
+
+static void ScenarioOnly(void) {
+    if (BacklogActive == 0) {
+        ExpireWaits(&TimeWait, &TimerWait, ScriptTimer);
+        if (LayersAnimating) LayerAnimSticky = 1;
+        if (NoWaitEffects) LayersAnimating = 0;
+        ScriptBusy = SYS_ScenarioBusy();
+        if (ScriptBusy == 0) DispatchScenario(true);
+    }
+    if (LayerAnimSticky) FullRedraw = 1;
+}
+
+static void WithSystemScene(void) {
+    ScenarioYielded = 0;
+    LayersAnimating2nd = 0;
+    if (BacklogActive == 0) {
+        ExpireWaits(&TimeWait, &TimerWait, ScriptTimer);
+        if (LayersAnimating) LayerAnimSticky = 1;
+        if (NoWaitEffects) LayersAnimating = 0;
+        ScriptBusy = SYS_ScenarioBusy();
+        if (ScriptBusy == 0) {
+            DispatchScenario(false);
+            ScenarioYielded = ScriptYield;
+        }
+    }
+    ExpireWaits(&TimeWait2nd, &TimerWait2nd, ScriptTimer2nd);
+    u32 moves2nd = 0;
+    if (moves2nd) SysAnimSticky = 1;
+    LayersAnimating2nd = NoWaitEffects2nd ? 0 : moves2nd;
+    SoundWait = ComputeSoundWait();
+    ScriptBusy2nd = SYS_SystemSceneBusy();
+    if (ScriptBusy2nd == 0) DispatchSystemScene();
+    if (ScreenLive && ScenarioYielded) ScriptYield = 1;
+    if (LayerAnimSticky) FullRedraw = 1;
+    if (SysAnimSticky) SysLayersRedraw = 1;
+}
+
+void SYS_GameFrame(void) {
+    // 2, 3.
+    OS_EnterCriticalSection(&GameLock);
+    PrevFrameTime = NowMs;
+    NowMs = OS_timeGetTime();
+    OS_POINT pt;
+    OS_GetCursorPos(&pt);
+    OS_ScreenToClient(MainWnd, &pt);
+    MouseX = pt.x;
+    MouseY = pt.y;
+
+    // 4. A right press held for 500 ms starts skipping.
+    if (RightHoldPending) {
+        if (SkipAllowed == 0) {
+            RightHoldPending = 0;
+        } else if (RightHoldStart == 0) {
+            RightHoldStart = NowMs;
+        } else if (NowMs - RightHoldStart > 500) {
+            HoldSkip = 1;
+            RightHoldPending = 0;
+        }
+    }
+
+    // 5 to 7.
+    LayersAnimating = 0;
+    DispatchedThisPass = 0;
+    if (SysSceneActive == 0)
+        ScenarioOnly();
+    else
+        WithSystemScene();
+
+    // 10.
+    u32 moviePlaying = MoviePlaying;
+    bool dispatched = DispatchedThisPass != 0;
+    OS_LeaveCriticalSection(&GameLock);
+
+    // 11. At most one sleep per 42 ms of the loop's own clock, only after a
+    // yielding command; and a short one whenever nothing was dispatched, so
+    // that a waiting game leaves the processor alone.
+    if (moviePlaying) {
+        OS_Sleep(420);
+        return;
+    }
+    if (ScriptYield == 1 && (DialogOpen == 1 || SkipSleep == 0) && (i32)(NowMs - EarliestSleepTime) > 0) {
+        OS_Sleep((SkipSleep == 0 ? 1 : 0) + 21 * DialogOpen);
+        EarliestSleepTime = NowMs + 42;
+        SkipSleep = 0;
+    } else if (!dispatched) {
+        OS_Sleep(1 + 21 * DialogOpen);
+    }
+}
+
+u32 SYS_GameThread(void*) {
+    OS_timeBeginPeriod(1);
+    NowMs = OS_timeGetTime();
+    EarliestSleepTime = NowMs + 40;
+    ScriptYield = 1;
+    while (!GameThreadStop) SYS_GameFrame();
+    OS_timeEndPeriod(1);
+    return 1;
+}

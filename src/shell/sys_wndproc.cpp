@@ -1,0 +1,103 @@
+// The main window's procedure: the quit question and the shutdown on a
+// confirmed or forced WM_CLOSE, and WM_DESTROY.
+#include "platform/os_gdi.h"
+#include "platform/os_misc.h"
+#include "script/sub_globals.h"
+#include "script/sub_syssave.h"
+#include "shell/sys_globals.h"
+#include "shell/sys_main.h"
+#include "sound/snd_mixer.h"
+
+// Destroys an open text-input box without keeping its text.
+static void DropTextBox(TextInputBox* box) {
+    if (!box->InUse) return;
+    OS_HIMC imc = OS_ImmGetContext(box->Window);
+    OS_ImmSetOpenStatus(imc, FALSE);
+    OS_ImmReleaseContext(box->Window, imc);
+    OS_DeleteObject(box->Font);
+    OS_DestroyWindow(box->Window);
+    OS_HRGN rgn = OS_CreateRectRgn(box->X, box->Y, box->Right, box->Bottom);
+    OS_ExtSelectClipRgn(WindowDC, rgn, RGN_OR);
+    OS_DeleteObject(rgn);
+    box->InUse = 0;
+}
+
+// Back from full screen to the window, for the end of the program.
+static void LeaveFullScreenForExit(void) {
+    OS_DestroyWindow(FullScreenMenuWnd);
+    OS_SetScreenSaverActive(ScreenSaverWasActive);
+    OS_ShowWindow(OS_FindWindow("Shell_TrayWnd", nullptr), SW_SHOWNORMAL);
+    OS_ChangeDisplaySettings(nullptr, 0);
+    OS_SetMenu(MainWnd, MainMenu);
+    OS_SetWindowLong(MainWnd, GWL_STYLE, 0x10CA0000);
+    OS_SetWindowPos(MainWnd, OS_HWND_TOP, WindowX, WindowY, 2 * FrameCx + 640, 2 * FrameCy + CaptionMenuCy + 480, 0);
+    // FullScreen stays 1: the settings were written before.
+}
+
+static OS_LRESULT OnClose(void) {
+    if (GameThreadStop) return 0;
+    if (AskBeforeQuit == 1) {
+        FocusChangeExpected = 1;
+        DialogOpen = 1;
+        SYS_OpenEndDialog();
+        if (!QuitConfirmed && !ForcedQuit) return 0;
+    }
+    if (!ForcedQuit && !QuitConfirmed) return 0;
+
+    // The game thread leaves at the top of its next iteration, so it does not
+    // hold GameLock once it has ended.
+    GameThreadStop = 1;
+    OS_WaitForThread(GameThreadHandle, OS_INFINITE);
+    OS_CloseThread(GameThreadHandle);
+    GameThreadHandle = nullptr;
+
+    SUB_SaveSettings();
+
+    for (int k = 0; k < 2; k++) DropTextBox(&TextBoxes[k]);
+    for (int k = 0; k < 2; k++) DropTextBox(&EditBoxes[k]);
+
+    SND_MixerRestore();
+
+    if (FullScreen == 1) LeaveFullScreenForExit();
+
+    SYS_FreeGdi();
+    SYS_FreeAll();
+    OS_CloseMutex(SingleInstanceMutex);
+    SingleInstanceMutex = 0;
+    OS_DestroyWindow(MainWnd);
+    return 0;
+}
+
+OS_LRESULT SYS_WndProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam) {
+    switch (msg) {
+        case WM_CLOSE: return OnClose();
+        case WM_SETCURSOR:
+            if (GameThreadStop) return 0;
+            OS_EnterCriticalSection(&CursorLock);
+            if (CursorShown == 1) OS_SetCursor(GameCursor);
+            OS_LeaveCriticalSection(&CursorLock);
+            return 0;
+        case WM_GETMINMAXINFO:
+        case WM_MOVE:
+            // The window position kept for the next start and for placing
+            // dialogs over the game area; also after a move, so the position
+            // saved at exit is where the window is.
+            if (GameThreadStop) return 0;
+            if (!FullScreen && !Minimized && !MinimizedFromFullScreen) {
+                OS_RECT rc;
+                if (OS_GetWindowRect(MainWnd, &rc)) {
+                    OS_EnterCriticalSection(&GameLock);
+                    WindowX = rc.left;
+                    WindowY = rc.top;
+                    OS_LeaveCriticalSection(&GameLock);
+                }
+            }
+            return 0;
+        case WM_DESTROY:
+            OS_DeleteCriticalSection(&GameLock);
+            OS_DeleteCriticalSection(&CursorLock);
+            OS_PostQuitMessage(0);
+            return 0;
+        default: return OS_DefWindowProc(wnd, msg, wParam, lParam);
+    }
+}

@@ -1,0 +1,242 @@
+// Start-up checks, the whole life of the program on its two threads, the
+// quit question and the shutdown.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "platform/os_misc.h"
+#include "shell_fixture.h"
+
+namespace {
+
+bool LogHas(const std::vector<std::string>& log, const std::string& prefix) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+}
+
+size_t LogIndex(const std::vector<std::string>& log, const std::string& prefix) {
+    for (size_t i = 0; i < log.size(); i++)
+        if (log[i].rfind(prefix, 0) == 0) return i;
+    return log.size();
+}
+
+struct Life : ::testing::Test {
+    void SetUp() override { ResetEverything(); }
+};
+
+TEST_F(Life, ASecondInstanceEndsAtOnceWithoutAWindowOrMessage) {
+    OS_HMUTEX first = OS_CreateMutex("StudioTalvekTalvek35");
+    ASSERT_EQ(OS_GetLastError(), (u32)ERROR_SUCCESS);
+    HL_TakeLog();
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), 1);
+    std::vector<std::string> log = HL_TakeLog();
+    EXPECT_FALSE(LogHas(log, "CreateWindow"));
+    EXPECT_TRUE(HL_TakeMessageBoxes().empty());
+    OS_CloseMutex(first);
+    SingleInstanceMutex = 0;
+}
+
+TEST_F(Life, AnOldDirectXStopsStartUpWithItsMessage) {
+    struct Case {
+        u32 version;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0,
+         "ＤｉｒｅｃｔＸがインストールされていません。\nこのゲームをお楽しみになるには、ＤｉｒｅｃｔＸ５以上が必要です。"},
+        {0x300,
+         "ＤｉｒｅｃｔＸ５がインストールされていません。\nこのゲームをお楽しみになるには、ＤｉｒｅｃｔＸ５以上が必要です。"},
+        {0x100,
+         "ＤｉｒｅｃｔＸ５がインストールされていません。\nこのゲームをお楽しみになるには、ＤｉｒｅｃｔＸ５以上が必要です。"},
+    };
+    for (const Case& c : cases) {
+        ResetEverything();
+        UseTestGame();
+        HL_SetDxVersion(c.version);
+        EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+        std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(boxes[0].caption, "TALVEK35.EXE");
+        EXPECT_EQ(boxes[0].type, MB_OK);
+        EXPECT_FALSE(LogHas(HL_TakeLog(), "CreateWindow"));
+        OS_CloseMutex(SingleInstanceMutex);
+        SingleInstanceMutex = 0;
+    }
+}
+
+TEST_F(Life, MissingInstallPathsStopStartUpBeforeTheWindow) {
+    UseTestGame();
+    unlink((std::string(getenv("XDG_CONFIG_HOME")) + "/talvek/registry.reg").c_str());
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ERROR - TALVEK35.EXE");
+    EXPECT_EQ(boxes[0].text.rfind("このパソコンではGAMEを実行できません｡", 0), 0u);
+    EXPECT_FALSE(LogHas(HL_TakeLog(), "CreateWindow"));
+}
+
+TEST_F(Life, TheProbeAnswersEachVersion) {
+    for (u32 v : {0u, 0x100u, 0x200u, 0x300u, 0x500u, 0x600u, 0x601u, 0x700u, 0x800u, 0x801u}) {
+        HL_SetDxVersion(v);
+        EXPECT_EQ(SYS_GetDXVersion(), v);
+    }
+}
+
+TEST_F(Life, StartUpMakesA640By480GameAreaBelowTheMenuBar) {
+    StartWithoutGameThread();
+    OS_RECT rc;
+    OS_GetClientRect(MainWnd, &rc);
+    EXPECT_EQ(rc.right, 640);
+    EXPECT_EQ(rc.bottom, 480);
+    EXPECT_TRUE(HL_IsVisible(MainWnd));
+    EXPECT_EQ(HL_WindowText(MainWnd), "GAME");  // the title from the configuration
+    u64 size = 0;
+    EXPECT_TRUE(OS_QueryFileSize((std::string(SaveFolder) + "TALVEK35.SAV").c_str(), &size));
+    EXPECT_EQ(OS_GetMenuItemCount(MainMenu), 8);
+    EXPECT_EQ(OS_GetMenuItemCount(SystemMenu), 4);  // no Restore, no Size
+    EXPECT_EQ(FullScreenPossible, 1u);
+    i32 bw = 0, bh = 0;
+    EXPECT_TRUE(OS_GetBitmapSize(BannerBitmap, &bw, &bh));
+    EXPECT_EQ(bw, 208);
+    EXPECT_EQ(bh, 48);
+    // Without a cursor file the pointer is the arrow, never invisible.
+    EXPECT_EQ(GameCursor, OS_LoadCursor(IDC_ARROW));
+}
+
+TEST_F(Life, NoFullScreenModeAtTheDesktopDepthLeavesFullScreenImpossible) {
+    HL_SetDisplayModes({{640, 480, 16, 60}, {800, 600, 32, 60}}, 32);
+    StartWithoutGameThread();
+    EXPECT_EQ(FullScreenPossible, 0u);
+    EXPECT_EQ(FullScreen, 0u);
+}
+
+// Runs the program on a thread of its own, in real time, as the entry point
+// does; the test plays the user.
+struct Running {
+    std::thread ui;
+    std::atomic<int> exitCode{-100};
+    Running() {
+        UseTestGame();
+        HL_SetRealTime(1);
+        ui = std::thread([this] { exitCode = WinMain(nullptr, nullptr, "", SW_SHOWNORMAL); });
+        WaitFor([] { return MainWnd != 0 && GameThreadStop == 0; });
+    }
+    ~Running() {
+        if (ui.joinable()) ui.join();
+        HL_SetRealTime(0);
+    }
+    template <class F>
+    static bool WaitFor(F f) {
+        for (int i = 0; i < 2000; i++) {
+            if (f()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    int Join() {
+        ui.join();
+        return exitCode;
+    }
+};
+
+TEST_F(Life, ClosingAsksTheQuestionAndYesEndsWithCodeZeroInOrder) {
+    Running app;
+    HL_TakeLog();
+    HL_CloseBox(MainWnd);
+    ASSERT_TRUE(Running::WaitFor([] { return HL_FindDialog("END") != 0 && HL_IsVisible(HL_FindDialog("END")); }));
+    OS_HWND dlg = HL_FindDialog("END");
+    EXPECT_FALSE(HL_IsEnabled(MainWnd));
+    EXPECT_EQ(GameThreadStop, 0u);  // the game runs on under the question
+    HL_Click(dlg, 31);
+    EXPECT_EQ(app.Join(), 0);
+    std::vector<std::string> log = HL_TakeLog();
+    size_t wait = LogIndex(log, "WaitForThread"), mutex = LogIndex(log, "CloseMutex"),
+           destroy = LogIndex(log, "DestroyWindow(" + std::to_string(MainWnd) + ")"), quit = LogIndex(log, "PostQuit");
+    EXPECT_LT(wait, mutex);
+    EXPECT_LT(mutex, destroy);
+    EXPECT_LT(destroy, quit);
+    EXPECT_LT(quit, log.size());
+}
+
+TEST_F(Life, NoKeepsTheGameRunningAndASecondCloseBringsTheQuestionForward) {
+    Running app;
+    HL_CloseBox(MainWnd);
+    ASSERT_TRUE(Running::WaitFor([] { return HL_FindDialog("END") != 0; }));
+    OS_HWND first = HL_FindDialog("END");
+    HL_CloseBox(MainWnd);  // a second close while the question is open
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(HL_FindDialog("END"), first);
+    HL_Click(first, 32);
+    ASSERT_TRUE(Running::WaitFor([] { return HL_FindDialog("END") == 0 && DialogOpen == 0; }));
+    EXPECT_TRUE(HL_IsEnabled(MainWnd));
+    EXPECT_EQ(GameThreadStop, 0u);
+    SYS_RequestQuit();
+    OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.Join(), 0);
+}
+
+TEST_F(Life, AForcedQuitEndsWithoutTheQuestion) {
+    Running app;
+    HL_TakeLog();
+    OS_EnterCriticalSection(&GameLock);
+    SYS_RequestQuit();
+    OS_LeaveCriticalSection(&GameLock);
+    OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.Join(), 0);
+    EXPECT_FALSE(LogHas(HL_TakeLog(), "CreateDialog(END)"));
+    EXPECT_EQ(Quitting, 1u);
+    EXPECT_EQ(PageHasText, 0u);
+}
+
+TEST_F(Life, ACloseDuringShutdownDoesNothing) {
+    StartWithoutGameThread();
+    GameThreadStop = 1;
+    ForcedQuit = 1;
+    EXPECT_EQ(SYS_WndProc(MainWnd, WM_CLOSE, 0, 0), 0);
+    EXPECT_TRUE(OS_IsWindow(MainWnd));
+    EXPECT_TRUE(HL_TakeLog().empty());
+}
+
+TEST_F(Life, ClosingWithAnOpenBoxDestroysItWithoutKeepingItsText) {
+    StartWithoutGameThread();
+    strcpy(NameTable[3].Name, "ALICE");
+    EditBoxes[0] = TextInputBox{};
+    EditBoxes[0].NameIndex = 3;
+    EditBoxes[0].X = 10;
+    EditBoxes[0].Y = 20;
+    EditBoxes[0].W = 200;
+    EditBoxes[0].H = 24;
+    EditBoxes[0].Right = 210;
+    EditBoxes[0].Bottom = 44;
+    EditBoxes[0].InUse = EditBoxes[0].CreateRequest = 1;
+    SYS_IdlePass();
+    OS_HWND box = EditBoxes[0].Window;
+    ASSERT_TRUE(OS_IsWindow(box));
+    HL_TypeText(0, (int)box, "BOB");
+    EXPECT_EQ(HL_WindowText(box), "BOB");
+    EXPECT_EQ(HL_ExcludedRects(WindowDC).size(), 1u);
+    SYS_RequestQuit();
+    SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(OS_IsWindow(box));
+    EXPECT_STREQ(NameTable[3].Name, "ALICE");
+    EXPECT_EQ(EditBoxes[0].InUse, 0u);
+}
+
+TEST_F(Life, AMessageBoxFromTheGameThreadWhileItHoldsTheLock) {
+    u32 uiThread = OS_GetCurrentThreadId();
+    HL_PushMessageBoxAnswer(IDYES);
+    std::atomic<int> answer{0};
+    std::thread game([&] {
+        OS_EnterCriticalSection(&GameLock);
+        answer = OS_MessageBox(0, "読み直しますか？", "TITLE", MB_YESNO);
+        OS_LeaveCriticalSection(&GameLock);
+    });
+    game.join();
+    EXPECT_EQ(answer, IDYES);
+    std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].threadId, uiThread);
+    EXPECT_EQ(boxes[0].text, "読み直しますか？");
+}
+
+}  // namespace
