@@ -589,8 +589,9 @@ void DrawTrackbar(const SDLB_Ctrl& c) {
         float t = std::clamp((ImGui::GetIO().MousePos.x - x0) / (x1 - x0), 0.0f, 1.0f);
         pos = lo + (i32)std::lround(t * (float)(hi - lo));
         auto it = Drags.find(c.h);
-        if (it == Drags.end() || it->second != pos) {
-            Drags[c.h] = pos;
+        if (it == Drags.end()) it = Drags.emplace(c.h, c.trackPos).first;
+        if (it->second != pos) {
+            it->second = pos;
             Do(ACT_TRACK, c.h, 0, pos);
         }
     } else if (Drags.count(c.h)) {

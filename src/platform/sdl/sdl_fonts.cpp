@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/os_file.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -87,6 +88,22 @@ void Build() {
     Rebuild = false;
 }
 
+// "ＭＳ Ｐゴシック", "ＭＳ Ｐ明朝", "MS PGothic": proportional faces carry a
+// P (full-width in CP932) before their family name.
+bool Proportional(const std::string& face) {
+    if (face.find("PGothic") != std::string::npos || face.find("PMincho") != std::string::npos) return true;
+    const u8* p = (const u8*)face.c_str();
+    while (*p) {
+        if (OS_IsLeadByte(*p) && p[1]) {
+            if (p[0] == 0x82 && p[1] == 0x6F) return true;  // Ｐ
+            p += 2;
+        } else {
+            p++;
+        }
+    }
+    return false;
+}
+
 u8 NearestSize(i32 px) {
     u8 best = Sizes[0];
     for (u8 s : Sizes)
@@ -132,9 +149,7 @@ SDLB_FontKey SDLB_FontKeyFor(OS_HFONT font) {
     std::string face;
     i32 height = 0, weight = 0;
     if (!font || !OSI_FontInfo(font, &face, &height, &weight)) return k;
-    // "ＭＳ Ｐゴシック" and other proportional faces carry a (full-width) P.
-    bool proportional = face.find("\x82\x6F") != std::string::npos || face.find("P") != std::string::npos;
-    k.face = proportional ? SDLB_FACE_PROPORTIONAL : SDLB_FACE_FIXED;
+    k.face = Proportional(face) ? SDLB_FACE_PROPORTIONAL : SDLB_FACE_FIXED;
     i32 px = height < 0 ? -height : height;
     k.size = NearestSize(px ? px : 12);
     k.bold = weight >= 600;
