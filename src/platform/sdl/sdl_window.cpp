@@ -3,6 +3,7 @@
 // changed.  OSB_Pump runs on the UI thread from the program's message loop.
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <thread>
@@ -705,8 +706,11 @@ void OSB_Pump(void) {
     u32 now = OSB_Time();
     // The program's idle loop peeks every few milliseconds: when nothing
     // woke us and nothing is due, the window system is asked less often.
-    if (!WakeFlag && OSI_ModelGeneration == SDLB_Snap.generation && !NeedFrame && ExtraFrames == 0 &&
-        SDLB_UiQueue.empty() && (u32)(now - LastPoll) < PollEveryMs &&
+    // A frame is only due where it can be drawn (not hidden or minimised).
+    bool frameDue = A.shown && !A.minimized && (u32)(now - LastFrame) >= 16 &&
+                    (NeedFrame || ExtraFrames > 0 || !SDLB_UiQueue.empty() ||
+                     (SDLB_UiTextActive && (u32)(now - LastFrame) >= 200));
+    if (!WakeFlag && OSI_ModelGeneration == SDLB_Snap.generation && !frameDue && (u32)(now - LastPoll) < PollEveryMs &&
         !(CursorTimed && (i32)(now - CursorDue) >= 0) && (u32)(OSI_CurrentCursor) == LastCursorHandle())
         return;
     LastPoll = now;
