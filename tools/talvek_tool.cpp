@@ -11,6 +11,8 @@ extern const char TOOL_DatUsage[];
 int TOOL_DatRun(int argc, char** argv);
 extern const char TOOL_SavUsage[];
 int TOOL_SavRun(int argc, char** argv);
+int TOOL_Ani(int argc, char** argv);
+extern const char TOOL_AniUsage[];
 
 static const TOOL_Kind Kinds[] = {
     {"pkg", TOOL_PkgUsage, TOOL_PkgRun},
@@ -19,6 +21,7 @@ static const TOOL_Kind Kinds[] = {
     {"seen", "  seen asm IN.txt OUT.TXT   assemble a scenario source into a scenario file\n"
              "  seen dis IN.TXT           print a scenario file as source\n",
      TOOL_RunSeen},
+    {"ani", TOOL_AniUsage, TOOL_Ani},
     {nullptr, nullptr, nullptr},
 };
 

@@ -124,7 +124,18 @@ echo "window ${WIDTH}x${HEIGHT}: $MAGENTA magenta and $CYAN cyan pixels"
 X=$((WIDTH * 80 / 230))
 Y=$((HEIGHT * 209 / 224))
 xdotool mousemove --window "$WID" "$X" "$Y" click 1
-find_box() { BOX=$(xdotool search --onlyvisible --name '^Talvek_Update$' 2>/dev/null | head -1) && [ -n "$BOX" ]; }
+# The message box is a window of its own without a class, which xdotool's
+# search does not list: look among the top-level windows by name.
+find_box() {
+    local w
+    for w in $(xwininfo -root -children 2>/dev/null | grep -oE '^ +0x[0-9a-f]+' ); do
+        if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Talvek_Update" ]; then
+            BOX=$((w))
+            return 0
+        fi
+    done
+    return 1
+}
 wait_for 30 find_box || fail "no completion box after pressing run at $X,$Y (log: $(cat "$TMP/sorvic.log"))"
 
 [ "$(cat "$INSTALL/TALVEK35.EXE")" = "new exe" ] || fail "TALVEK35.EXE was not replaced"

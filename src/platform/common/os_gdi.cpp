@@ -42,7 +42,10 @@ OSI_Image* WindowImage(OS_HWND wnd) {
     i32 cw = std::max(0, rc.right - rc.left), ch = std::max(0, rc.bottom - rc.top);
     OSI_Image& img = w->image;
     if (img.width != cw || img.height != ch) {
-        std::vector<u32> fresh((size_t)cw * (size_t)ch, 0xFF000000u);
+        // The main window starts black; a dialog's picture starts clear, so
+        // that its face shows where its WM_PAINT draws nothing.
+        u32 blank = w->kind == OSI_WK_DIALOG ? 0u : 0xFF000000u;
+        std::vector<u32> fresh((size_t)cw * (size_t)ch, blank);
         for (i32 y = 0; y < std::min(ch, img.height); y++)
             for (i32 x = 0; x < std::min(cw, img.width); x++)
                 fresh[(size_t)y * cw + x] = img.pixels[(size_t)y * img.width + x];
@@ -51,6 +54,7 @@ OSI_Image* WindowImage(OS_HWND wnd) {
         img.height = ch;
         img.dirtyTop = 0;
         img.dirtyBottom = ch;
+        OSI_ModelGeneration++;  // a window that has (or resized) its picture looks different
     }
     return &img;
 }
@@ -367,6 +371,18 @@ int OSI_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight) {
     if (face) *face = o->face;
     if (height) *height = o->fontHeight;
     if (weight) *weight = o->fontWeight;
+    return 1;
+}
+
+int OSI_BitmapPixels(OS_HBITMAP bmp, i32* width, i32* height, std::vector<u32>* pixels) {
+    std::lock_guard<std::mutex> g(GdiLock);
+    OSI_GdiObject* o = Object(bmp);
+    if (!o || o->kind != OSI_GDI_BITMAP || o->bitCount != 32 || !o->bits) return 0;
+    i32 h = o->height < 0 ? -o->height : o->height;
+    pixels->resize((size_t)o->width * (size_t)h);
+    for (i32 y = 0; y < h; y++) memcpy(&(*pixels)[(size_t)y * o->width], BitmapPixel(o, 0, y), (size_t)o->width * 4);
+    *width = o->width;
+    *height = h;
     return 1;
 }
 

@@ -242,3 +242,9 @@ void OSI_InputSetCursor(OS_HWND wnd, int hitTest, u32 mouseMsg) {
     if (!OS_IsWindow(wnd)) return;
     OS_PostMessage(wnd, WM_SETCURSOR, (OS_WPARAM)wnd, OS_MAKELPARAM(hitTest, mouseMsg));
 }
+
+void OSI_InputFocusControl(OS_HWND ctrl) {
+    Target t = Look(ctrl);
+    if (!t.wnd || !t.enabled || t.wnd == OSI_Focus) return;
+    OS_PostMessage(ctrl, OSI_WM_FOCUSCLICK, 0, 0);
+}

@@ -157,6 +157,10 @@ void OSI_InputWindowMoved(OS_HWND top, i32 clientX, i32 clientY);
 void OSI_InputFocus(OS_HWND top, int gained);
 // WM_SETCURSOR to the window under the pointer (hit-test code).
 void OSI_InputSetCursor(OS_HWND wnd, int hitTest, u32 mouseMsg);
+// A press on a control gives it the keyboard focus, as a click does: posts a
+// request that the message loop carries out (OS_SetFocus) when it dispatches it.
+void OSI_InputFocusControl(OS_HWND ctrl);
+#define OSI_WM_FOCUSCLICK 0x03F0u  // the request's message; never reaches a procedure
 
 // ---- cursors -------------------------------------------------------------------------
 struct OSI_CursorFrame {
@@ -196,6 +200,10 @@ struct OSI_Dc {
 };
 extern std::map<OS_HGDIOBJ, OSI_GdiObject> OSI_GdiObjects;
 extern std::map<OS_HDC, OSI_Dc> OSI_Dcs;
+// A font's face (CP932 as asked), height and weight; 0 for other handles.
+int OSI_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight);
+// A 32-bit bitmap's pixels, top-down 0xAARRGGBB; 0 for other handles.
+int OSI_BitmapPixels(OS_HBITMAP bmp, i32* width, i32* height, std::vector<u32>* pixels);
 
 // Icons: the resource each icon handle names.
 extern std::map<OS_HICON, const OS_BinaryResource*> OSI_Icons;

@@ -862,6 +862,11 @@ int OS_TranslateMessage(const OS_MSG*) { return 0; }
 
 OS_LRESULT OS_DispatchMessage(const OS_MSG* msg) {
     if (!msg || !msg->hwnd) return 0;
+    if (msg->message == OSI_WM_FOCUSCLICK) {
+        // A click's focus change, made in the order of the other input.
+        if (OS_IsWindowEnabled(msg->hwnd)) OS_SetFocus(msg->hwnd);
+        return 0;
+    }
     OS_LRESULT r = OS_SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     if (msg->message == WM_PAINT) {
         std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
@@ -1136,6 +1141,7 @@ OS_HIMC OS_ImmAssociateContext(OS_HWND wnd, OS_HIMC imc) {
     OS_HIMC old = w->imeAssociated ? (OS_HIMC)wnd : 0;
     w->imeAssociated = imc != 0;
     if (!imc) w->imeOpen = false;
+    Changed();
     return old;
 }
 
@@ -1150,7 +1156,7 @@ int OS_ImmSetOpenStatus(OS_HIMC imc, int open) {
     OSI_Window* w = OSI_GetWindow((OS_HWND)imc);
     if (!w) return 0;
     w->imeOpen = open != 0;
-    OSB_Wake();
+    Changed();  // the real back end turns text input on and off with it
     return 1;
 }
 

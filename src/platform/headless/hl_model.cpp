@@ -7,7 +7,6 @@
 
 void HL_ResetBackend(void);
 void OSI_ResetGdi(void);
-int OSI_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight);
 std::vector<OS_RECT> OSI_ExcludedRects(OS_HDC dc);
 extern std::atomic<u32> OSI_PresentCount;
 extern std::mutex OSI_LogLock;
@@ -84,6 +83,11 @@ OS_HWND HL_FindDialog(const char* templateName) {
 void HL_Click(OS_HWND dlg, int controlId) {
     OS_HWND c = OS_GetDlgItem(dlg, controlId);
     if (c) OSI_InputCommand(c, BN_CLICKED);
+}
+
+void HL_PressControl(OS_HWND dlg, int controlId) {
+    OS_HWND c = dlg ? OS_GetDlgItem(dlg, controlId) : (OS_HWND)controlId;
+    if (c) OSI_InputFocusControl(c);
 }
 
 void HL_TypeText(OS_HWND dlg, int controlId, const char* cp932) {
@@ -187,4 +191,27 @@ int HL_CursorFrameCount(OS_HCURSOR cursor) {
     std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
     auto it = OSI_Cursors.find(cursor);
     return it == OSI_Cursors.end() ? 0 : (int)it->second.frames.size();
+}
+
+static void CopyCursor(const OSI_Cursor& c, HL_CursorData* out) {
+    out->frames.clear();
+    for (const OSI_CursorFrame& f : c.frames)
+        out->frames.push_back(HL_CursorImage{f.width, f.height, f.hotX, f.hotY, f.pixels});
+    out->sequence = c.sequence;
+    out->rates = c.rates;
+}
+
+int HL_GetCursorData(OS_HCURSOR cursor, HL_CursorData* out) {
+    std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+    auto it = OSI_Cursors.find(cursor);
+    if (it == OSI_Cursors.end() || !out) return 0;
+    CopyCursor(it->second, out);
+    return 1;
+}
+
+int HL_ParseCursorBytes(const u8* data, size_t size, HL_CursorData* out) {
+    OSI_Cursor c;
+    if (!OSI_ParseCursor(data, size, &c)) return 0;
+    if (out) CopyCursor(c, out);
+    return 1;
 }

@@ -73,6 +73,9 @@ u32 HL_PresentCount(void);
 // Each posts what the window system would; the program's message loop (or the
 // test, with HL_PumpMessages) then dispatches it.
 void HL_Click(OS_HWND dlg, int controlId);  // push buttons, check boxes, radio buttons
+// A press on a control: it takes the keyboard focus once the message loop
+// dispatches the press (dlg 0: controlId is the control's window).
+void HL_PressControl(OS_HWND dlg, int controlId);
 void HL_TypeText(OS_HWND dlg, int controlId, const char* cp932);  // replaces the edit's text
 void HL_DragTrackbar(OS_HWND dlg, int controlId, i32 pos);
 void HL_Select(OS_HWND dlg, int controlId, i32 index);  // combo or tab
@@ -113,6 +116,22 @@ OS_HCURSOR HL_CurrentCursor(void);
 int HL_CursorCounter(void);
 // Frames of a loaded cursor (0 when it is not a file cursor).
 int HL_CursorFrameCount(OS_HCURSOR cursor);
+// What the layer made of a cursor file: its images (top-down 0xAARRGGBB)
+// with their hotspots, and per animation step the frame shown and its
+// duration in 1/60 s.
+struct HL_CursorImage {
+    i32 width, height, hotX, hotY;
+    std::vector<u32> pixels;
+};
+struct HL_CursorData {
+    std::vector<HL_CursorImage> frames;
+    std::vector<u32> sequence, rates;
+};
+// A loaded cursor's data; 0 when it is not a file cursor.
+int HL_GetCursorData(OS_HCURSOR cursor, HL_CursorData* out);
+// Parses cursor file bytes (.ANI, .CUR, .ICO) as OS_LoadCursorFromFile does;
+// 0 when they are refused.
+int HL_ParseCursorBytes(const u8* data, size_t size, HL_CursorData* out);
 
 // ---- the call log -----------------------------------------------------------------------------
 // Records layer calls with effects outside the program ("ShowWindow(...)",

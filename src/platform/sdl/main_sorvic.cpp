@@ -8,6 +8,7 @@
 
 #include "platform/os_file.h"
 #include "platform/os_window.h"
+#include "platform/sdl/sdl_main.h"
 #include "updater/upd_main.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +18,8 @@ int main(int argc, char** argv) {
         if (OS_Utf8ToCp932(argv[1], cp932.data(), (u32)cp932.size()) >= 0)
             commandLine = "\"" + std::string(cp932.c_str()) + "\"";
     }
-    return UPD_WinMain(nullptr, nullptr, commandLine.c_str(), SW_SHOWNORMAL);
+    if (!SDLP_Init("sorvic")) return 1;
+    int rc = UPD_WinMain(nullptr, nullptr, commandLine.c_str(), SW_SHOWNORMAL);
+    SDLP_Quit();
+    return rc;
 }

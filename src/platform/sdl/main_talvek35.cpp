@@ -2,9 +2,13 @@
 // program folder.
 #include "platform/os_file.h"
 #include "platform/os_window.h"
+#include "platform/sdl/sdl_main.h"
 #include "shell/sys_main.h"
 
 int main(int argc, char** argv) {
     if (!OS_SetProgramFolder(argc > 1 ? argv[1] : nullptr, "TALVEK35.EXE")) return 1;
-    return WinMain(nullptr, nullptr, "", SW_SHOWNORMAL);
+    if (!SDLP_Init("talvek35")) return 1;
+    int rc = WinMain(nullptr, nullptr, "", SW_SHOWNORMAL);
+    SDLP_Quit();
+    return rc;
 }

@@ -1,0 +1,235 @@
+# Helpers for the desktop tests (tests/desktop/test_*.sh), which run the real
+# programs under Xvfb (`xvfb-run -a`).  A test sources this file and starts
+# with dt_init:
+#
+#     source "$2/tests/desktop/lib.sh"
+#     dt_init "$1" "$2"           # build folder, source folder
+#     dt_start game "$DT_BUILD/talvek35" "$DT_BUILD/demo/DEMO0"; pid=$DT_PID
+#     dt_wait_window "TITLE" 20 "$pid"; wid=$DT_WID
+#     dt_click "$wid" 100 120
+#     dt_screenshot "$DT_TMP/a.png"
+#     dt_expect_pixel "$DT_TMP/a.png" 10 20 FF0000
+#     dt_close "$wid"; dt_expect_exit "$pid" 0 20
+#
+# The helpers that start, find or wait for something leave their result in
+# DT_PID, DT_WID or DT_EXIT (not on stdout): they must run in the test's own
+# shell, where the programs are its children and a failure ends the test.
+#
+# Coordinates given to the helpers are relative to the window's top left
+# (the client area: the real window holds no frame of its own).  Every
+# program started here gets private XDG_CONFIG_HOME and XDG_RUNTIME_DIR
+# folders; whatever is still running when the test ends is killed.
+# Needs xdotool, xwininfo, ImageMagick (import, convert) and python3.
+
+# DT_BUILD, DT_SRC, DT_TMP, DT_PID, DT_WID and DT_EXIT are for the tests that source this.
+# shellcheck disable=SC2034
+DT_PIDS=()
+
+dt_fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+dt_note() { echo "-- $*" >&2; }
+
+dt_cleanup() {
+    local pid
+    for pid in "${DT_PIDS[@]}"; do
+        kill -TERM "$pid" 2>/dev/null
+    done
+    sleep 0.2
+    for pid in "${DT_PIDS[@]}"; do
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    if [ -n "$DT_TMP" ] && [ -d "$DT_TMP" ]; then
+        if [ -n "$DT_KEEP" ]; then
+            dt_note "kept $DT_TMP"
+        else
+            rm -rf "$DT_TMP"
+        fi
+    fi
+}
+
+# dt_init BUILD_DIR SOURCE_DIR
+dt_init() {
+    DT_BUILD=$(cd "$1" && pwd) || dt_fail "no build folder '$1'"
+    DT_SRC=$(cd "$2" && pwd) || dt_fail "no source folder '$2'"
+    [ -n "$DISPLAY" ] || dt_fail "no DISPLAY: run under xvfb-run -a"
+    local tool
+    for tool in xdotool xwininfo import convert python3; do
+        command -v "$tool" > /dev/null || dt_fail "$tool is not installed"
+    done
+    DT_TMP=$(mktemp -d "${TMPDIR:-/tmp}/talvek-desktop.XXXXXX") || dt_fail "no temporary folder"
+    mkdir -p "$DT_TMP/config" "$DT_TMP/runtime"
+    chmod 700 "$DT_TMP/runtime"
+    export XDG_CONFIG_HOME="$DT_TMP/config"
+    export XDG_RUNTIME_DIR="$DT_TMP/runtime"
+    export LC_ALL=C.UTF-8
+    trap dt_cleanup EXIT
+}
+
+# dt_start NAME COMMAND [ARGS...]: runs the command in the background with
+# its output in $DT_TMP/NAME.log; DT_PID is its process id.
+dt_start() {
+    local name=$1
+    shift
+    "$@" > "$DT_TMP/$name.log" 2>&1 &
+    DT_PID=$!
+    DT_PIDS+=("$DT_PID")
+}
+
+# dt_log NAME: the output of a program started with dt_start.
+dt_log() { cat "$DT_TMP/$1.log"; }
+
+# dt_wait_window TITLE [TIMEOUT_SECONDS] [PID]: DT_WID is the first window
+# whose title is exactly TITLE (UTF-8), a program's window or a message box.
+# With a PID, fails as soon as that process has ended.  Fails after the
+# time-out (default 20 s).
+dt_wait_window() {
+    local title=$1 timeout=${2:-20} pid=$3
+    local end=$((SECONDS + timeout)) w ids
+    while [ $SECONDS -lt $end ]; do
+        ids=
+        if [ -n "$pid" ]; then
+            kill -0 "$pid" 2>/dev/null || dt_fail "process $pid ended before its window '$title' appeared"
+            ids=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)
+        fi
+        # Message boxes are windows without a class or process id, which
+        # xdotool's search does not list: the top-level windows by name too.
+        ids="$ids $(xwininfo -root -children 2>/dev/null | grep -oE '^ +0x[0-9a-f]+' | while read -r h; do echo $((h)); done)"
+        for w in $ids; do
+            if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$title" ] &&
+                xwininfo -id "$w" 2>/dev/null | grep -q 'IsViewable'; then
+                DT_WID=$w
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    dt_fail "no window '$title' within ${timeout}s"
+}
+
+# dt_window_geometry WID: prints "X Y WIDTH HEIGHT" of the window on the screen.
+dt_window_geometry() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# dt_screenshot FILE.png: the whole screen (the pointer is not in it).
+dt_screenshot() {
+    import -window root "$1" || dt_fail "no screenshot $1"
+}
+
+# dt_pixel FILE X Y: the colour at screen position X,Y as RRGGBB.
+dt_pixel() {
+    convert "$1" -format "%[hex:p{$2,$3}]" info: 2> /dev/null | cut -c1-6 | tr 'a-f' 'A-F'
+}
+
+# dt_window_pixel FILE WID X Y: the colour at window position X,Y.
+dt_window_pixel() {
+    local g
+    read -r -a g <<< "$(dt_window_geometry "$2")"
+    dt_pixel "$1" $((g[0] + $3)) $((g[1] + $4))
+}
+
+# dt_expect_pixel FILE X Y RRGGBB [TOLERANCE]: fails unless each channel of
+# the screen pixel is within TOLERANCE (default 0) of the colour.
+dt_expect_pixel() {
+    local got want=$4 tol=${5:-0} i a b
+    got=$(dt_pixel "$1" "$2" "$3")
+    [ -n "$got" ] || dt_fail "no pixel $2,$3 in $1"
+    for i in 0 2 4; do
+        a=$((16#${got:$i:2}))
+        b=$((16#${want:$i:2}))
+        if [ $((a > b ? a - b : b - a)) -gt "$tol" ]; then
+            dt_fail "pixel $2,$3 of $1 is $got, expected $want (tolerance $tol)"
+        fi
+    done
+}
+
+# dt_move WID X Y: the pointer to window position X,Y.
+dt_move() { xdotool mousemove --sync --window "$1" "$2" "$3"; }
+
+# dt_click WID X Y [BUTTON]: click (left by default) at window position X,Y.
+dt_click() {
+    xdotool mousemove --sync --window "$1" "$2" "$3" click "${4:-1}"
+}
+
+# dt_focus WID: gives the window the keyboard (there is no window manager).
+dt_focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; }
+
+# dt_key WID KEY...: presses keys (xdotool names: Return, Escape, ctrl+a ...).
+dt_key() {
+    local w=$1
+    shift
+    dt_focus "$w"
+    xdotool key --delay 40 "$@"
+}
+
+# dt_type WID TEXT: types text.
+dt_type() {
+    dt_focus "$1"
+    xdotool type --delay 40 "$2"
+}
+
+# dt_close WID: asks the window to close, as a window manager's close box
+# does (WM_DELETE_WINDOW).
+dt_close() {
+    python3 - "$1" << 'EOF' || dt_fail "cannot send the close request"
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+e = Event()
+e.xclient.type = 33  # ClientMessage
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
+x.XFlush(d)
+x.XCloseDisplay(d)
+EOF
+}
+
+# dt_wait_exit PID [TIMEOUT_SECONDS]: waits for the process to end; DT_EXIT
+# is its exit code.  Fails (and kills it) after the time-out (default 20 s).
+dt_wait_exit() {
+    local pid=$1 timeout=${2:-20}
+    local end=$((SECONDS + timeout))
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ $SECONDS -ge $end ]; then
+            kill -KILL "$pid" 2>/dev/null
+            dt_fail "process $pid still runs after ${timeout}s"
+        fi
+        sleep 0.1
+    done
+    wait "$pid"
+    DT_EXIT=$?
+}
+
+# dt_expect_exit PID CODE [TIMEOUT_SECONDS]: fails unless the process ends
+# with that exit code in time.
+dt_expect_exit() {
+    dt_wait_exit "$1" "${3:-20}"
+    [ "$DT_EXIT" = "$2" ] || dt_fail "process $1 ended with $DT_EXIT, expected $2"
+}
