@@ -69,11 +69,11 @@ static void CreateBox(TextInputBox* box, u32 style, u32 id) {
     OS_SetFocus(box->Window);
 }
 
-static void DestroyBox(TextInputBox* box) {
+void SYS_CloseTextBox(TextInputBox* box, int keepText) {
     OS_HIMC imc = OS_ImmGetContext(box->Window);
     OS_ImmSetOpenStatus(imc, FALSE);
     OS_ImmReleaseContext(box->Window, imc);
-    if (box->NameIndex < NAME_COUNT) {
+    if (keepText && box->NameIndex < NAME_COUNT) {
         char* name = NameTable[box->NameIndex].Name;
         OS_GetWindowText(box->Window, name, sizeof NameTable[0].Name);
     }
@@ -102,7 +102,7 @@ static i32 TextNotBlank(const char* text) {
 static void ServeReadOnlyBox(TextInputBox* box) {
     if (box->InUse) {
         if (box->CreateRequest) CreateBox(box, WS_CHILD | WS_DISABLED, TEXTBOX_ID);
-        if (box->DestroyRequest) DestroyBox(box);
+        if (box->DestroyRequest) SYS_CloseTextBox(box, 1);
     }
     box->CreateRequest = 0;
     box->DestroyRequest = 0;
@@ -111,7 +111,7 @@ static void ServeReadOnlyBox(TextInputBox* box) {
 static void ServeEditBox(TextInputBox* box, u32 id) {
     if (box->InUse) {
         if (box->CreateRequest) CreateBox(box, WS_CHILD, id);
-        if (box->DestroyRequest) DestroyBox(box);
+        if (box->DestroyRequest) SYS_CloseTextBox(box, 1);
     }
     if (box->InUse) {
         if (box->ResetRequest && box->NameIndex < NAME_COUNT) {

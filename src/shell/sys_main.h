@@ -38,6 +38,12 @@ void SYS_IdlePass(void);
 // The sleep of one idle pass in ms, from its inputs.
 u32 SYS_IdleSleepMs(u32 dialogOpen, u32 moviePlaying, u32 anyLoadLatched);
 
+// Closes an open text-input box: its input method off, its text into its
+// name when keepText is 1, its rectangle given back to the window's clip,
+// its font and window gone.
+struct TextInputBox;
+void SYS_CloseTextBox(TextInputBox* box, int keepText);
+
 // Executors the idle pass runs for latched work.  Each takes GameLock for
 // its own changes and clears its Latched and Busy flags when done.  Filled at
 // start-up by the subsystems that provide them; an empty slot leaves its

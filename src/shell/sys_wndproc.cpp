@@ -8,20 +8,6 @@
 #include "shell/sys_main.h"
 #include "sound/snd_mixer.h"
 
-// Destroys an open text-input box without keeping its text.
-static void DropTextBox(TextInputBox* box) {
-    if (!box->InUse) return;
-    OS_HIMC imc = OS_ImmGetContext(box->Window);
-    OS_ImmSetOpenStatus(imc, FALSE);
-    OS_ImmReleaseContext(box->Window, imc);
-    OS_DeleteObject(box->Font);
-    OS_DestroyWindow(box->Window);
-    OS_HRGN rgn = OS_CreateRectRgn(box->X, box->Y, box->Right, box->Bottom);
-    OS_ExtSelectClipRgn(WindowDC, rgn, RGN_OR);
-    OS_DeleteObject(rgn);
-    box->InUse = 0;
-}
-
 // Back from full screen to the window, for the end of the program.
 static void LeaveFullScreenForExit(void) {
     OS_DestroyWindow(FullScreenMenuWnd);
@@ -53,8 +39,11 @@ static OS_LRESULT OnClose(void) {
 
     SUB_SaveSettings();
 
-    for (int k = 0; k < 2; k++) DropTextBox(&TextBoxes[k]);
-    for (int k = 0; k < 2; k++) DropTextBox(&EditBoxes[k]);
+    // Open text-input boxes go without keeping their text.
+    for (int k = 0; k < 2; k++)
+        if (TextBoxes[k].InUse) SYS_CloseTextBox(&TextBoxes[k], 0);
+    for (int k = 0; k < 2; k++)
+        if (EditBoxes[k].InUse) SYS_CloseTextBox(&EditBoxes[k], 0);
 
     SND_MixerRestore();
 
