@@ -135,9 +135,6 @@ static void WithSystemScene(void) {
         }
     }
     ExpireWaits(&TimeWait2nd, &TimerWait2nd, ScriptTimer2nd);
-    u32 moves2nd = 0;
-    if (moves2nd) SysAnimSticky = 1;
-    LayersAnimating2nd = NoWaitEffects2nd ? 0 : moves2nd;
     SoundWait = ComputeSoundWait();
     ScriptBusy2nd = SYS_SystemSceneBusy();
     if (ScriptBusy2nd == 0) DispatchSystemScene();

@@ -140,16 +140,14 @@ static void ServeEditBox(TextInputBox* box, u32 id) {
 
 // ---- full screen -------------------------------------------------------------------------
 
-// The common part of both ways out of full screen.
-static void LeaveFullScreen(u32 style) {
-    FocusChangeExpected = 1;
+void SYS_RestoreWindowMode(u32 style, u32 posFlags) {
     OS_DestroyWindow(FullScreenMenuWnd);
     OS_SetScreenSaverActive(ScreenSaverWasActive);
     OS_ChangeDisplaySettings(nullptr, 0);
     OS_SetMenu(MainWnd, MainMenu);
     OS_SetWindowLong(MainWnd, GWL_STYLE, style);
     OS_SetWindowPos(MainWnd, OS_HWND_TOP, WindowX, WindowY, 2 * FrameCx + 640, 2 * FrameCy + CaptionMenuCy + 480,
-                    SWP_FRAMECHANGED);
+                    posFlags);
 }
 
 static void FullScreenSteps(void) {
@@ -191,8 +189,9 @@ static void FullScreenSteps(void) {
     }
     // 5. Back to the window.
     if (WindowModeRequest) {
+        FocusChangeExpected = 1;
         WindowModeRequest = 0;
-        LeaveFullScreen(0x10CB0000);
+        SYS_RestoreWindowMode(0x10CB0000, SWP_FRAMECHANGED);
         FullScreenMenuShown = 1;
         FullScreen = 0;
         MenuPopupOpen = 0;
@@ -204,8 +203,9 @@ static void FullScreenSteps(void) {
     // 6. Another program took the focus: back to the window, minimised and
     // silent; the next restore enters full screen again.
     if (FullScreenFocusLost) {
+        FocusChangeExpected = 1;
         FullScreenFocusLost = 0;
-        LeaveFullScreen(0x10CA0000);
+        SYS_RestoreWindowMode(0x10CA0000, SWP_FRAMECHANGED);
         OS_ShowWindow(MainWnd, SW_MINIMIZE);
         FullScreenMenuShown = 1;
         FullScreen = 0;

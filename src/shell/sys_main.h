@@ -44,6 +44,11 @@ u32 SYS_IdleSleepMs(u32 dialogOpen, u32 moviePlaying, u32 anyLoadLatched);
 struct TextInputBox;
 void SYS_CloseTextBox(TextInputBox* box, int keepText);
 
+// Leaves full screen for the window: the menu bar gone, the screen saver and
+// the display mode as they were, the window menu back, the given window
+// style, and the window at WindowX, WindowY with its 640 by 480 client area.
+void SYS_RestoreWindowMode(u32 style, u32 posFlags);
+
 // Executors the idle pass runs for latched work.  Each takes GameLock for
 // its own changes and clears its Latched and Busy flags when done.  Filled at
 // start-up by the subsystems that provide them; an empty slot leaves its

@@ -8,18 +8,6 @@
 #include "shell/sys_main.h"
 #include "sound/snd_mixer.h"
 
-// Back from full screen to the window, for the end of the program.
-static void LeaveFullScreenForExit(void) {
-    OS_DestroyWindow(FullScreenMenuWnd);
-    OS_SetScreenSaverActive(ScreenSaverWasActive);
-    OS_ShowWindow(OS_FindWindow("Shell_TrayWnd", nullptr), SW_SHOWNORMAL);
-    OS_ChangeDisplaySettings(nullptr, 0);
-    OS_SetMenu(MainWnd, MainMenu);
-    OS_SetWindowLong(MainWnd, GWL_STYLE, 0x10CA0000);
-    OS_SetWindowPos(MainWnd, OS_HWND_TOP, WindowX, WindowY, 2 * FrameCx + 640, 2 * FrameCy + CaptionMenuCy + 480, 0);
-    // FullScreen stays 1: the settings were written before.
-}
-
 static OS_LRESULT OnClose(void) {
     if (GameThreadStop) return 0;
     if (AskBeforeQuit == 1) {
@@ -47,7 +35,11 @@ static OS_LRESULT OnClose(void) {
 
     SND_MixerRestore();
 
-    if (FullScreen == 1) LeaveFullScreenForExit();
+    // Back to the window; FullScreen stays 1, the settings were written.
+    if (FullScreen == 1) {
+        SYS_RestoreWindowMode(0x10CA0000, 0);
+        OS_ShowWindow(OS_FindWindow("Shell_TrayWnd", nullptr), SW_SHOWNORMAL);
+    }
 
     SYS_FreeGdi();
     SYS_FreeAll();

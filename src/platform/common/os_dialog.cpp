@@ -239,13 +239,11 @@ OS_HWND OS_CreateDialogParam(const char* templateName, OS_HWND owner, OS_DLGPROC
             first = h;
             break;
         }
-    OS_HWND focusBefore = OS_GetFocus();
     intptr_t r = OSI_DialogWndProc(dlg, WM_INITDIALOG, (OS_WPARAM)first, param);
     if (!OS_IsWindow(dlg)) return 0;
     // TRUE asks for the focus on the first control, unless the procedure
     // already put it somewhere inside the dialog.
     if (r && first && !IsChildOf(OS_GetFocus(), dlg)) OS_SetFocus(first);
-    (void)focusBefore;
     if (t->style & WS_VISIBLE) OS_ShowWindow(dlg, SW_SHOW);
     Changed();
     return dlg;

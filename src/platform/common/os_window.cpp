@@ -410,7 +410,7 @@ int OS_ShowWindow(OS_HWND wnd, int cmd) {
             if (cmd == SW_SHOW)
                 set(true, wasMin, wasMax);
             else
-                set(true, false, cmd == SW_SHOW ? wasMax : false);
+                set(true, false, false);
             if ((wasMin || wasMax) && cmd != SW_SHOW) SendSize(wnd, SIZE_RESTORED);
             break;
     }

@@ -76,7 +76,8 @@ void HL_Click(OS_HWND dlg, int controlId);  // push buttons, check boxes, radio 
 // A press on a control: it takes the keyboard focus once the message loop
 // dispatches the press (dlg 0: controlId is the control's window).
 void HL_PressControl(OS_HWND dlg, int controlId);
-void HL_TypeText(OS_HWND dlg, int controlId, const char* cp932);  // replaces the edit's text
+// Replaces the edit's text as typing does (dlg 0: controlId is the edit's window).
+void HL_TypeText(OS_HWND dlg, int controlId, const char* cp932);
 void HL_DragTrackbar(OS_HWND dlg, int controlId, i32 pos);
 void HL_Select(OS_HWND dlg, int controlId, i32 index);  // combo or tab
 void HL_Key(int vk, int down);  // to the window with the focus
