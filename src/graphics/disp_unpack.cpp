@@ -89,162 +89,180 @@ u32 DISP_DecodeMask(UnpackParams* p, const u8* file, u32 size, u8* mask) {
 
 namespace {
 
-// Where the values of one plane go: Step bytes apart, and after RowLen
-// values on to the next row, RowSkip bytes further.
-struct PlaneOut {
-    u8* D;
-    u32 Step;
-    u32 RowLen;
-    u32 Left;  // values left in the current row
-    size_t RowSkip;
+// The escape codes of one file: a byte other than E is one value; E,
+// count, value is count values.  A run may go on into the next row of its
+// plane; what is left of it when the plane is complete is dropped.
+struct Codes {
+    const u8* S;
+    const u8* End;
+    u8 E;
+    u32 RunLeft;
+    u8 RunValue;
 };
 
-inline void Put(PlaneOut& o, u8 v) {
-    *o.D = v;
-    o.D += o.Step;
-    if (--o.Left == 0) {
-        o.D += o.RowSkip;
-        o.Left = o.RowLen;
+// Writes n values at d, Step bytes apart, from the codes.  Returns the
+// values written: fewer than n when the data ended.
+// Fills k values v at d, Step bytes apart; room values may be written.
+template <u32 Step>
+inline void Fill(u8* d, u8 v, u32 k, u32 room) {
+    if (Step == 1 && room >= 16 && k <= 16) {
+        // A short run as one 16-byte store: the bytes past it lie in the
+        // plane and are written again by the values that follow.
+        u8 pattern[16];
+        memset(pattern, v, sizeof pattern);
+        memcpy(d, pattern, sizeof pattern);
+    } else if (Step == 1) {
+        memset(d, v, k);
+    } else {
+        for (u32 i = 0; i < k; i++) d[(size_t)i * Step] = v;
     }
 }
 
-// Copies n plane bytes as they stand.  Returns 1 when the data held them.
-u32 CopyPlane(const u8** src, const u8* end, PlaneOut o, u32 n) {
-    u32 avail = (u32)(end - *src);
-    u32 m = n < avail ? n : avail;
-    const u8* s = *src;
-    for (u32 i = 0; i < m; i++) Put(o, s[i]);
-    *src = s + m;
-    return m == n;
-}
-
-// Decodes escape codes until n values are written: a byte other than e is
-// one value; e, count, value is count values.  A run is cut at the plane's
-// end; decoding stops at the end of the data.  Returns 1 when complete.
-u32 DecodePlane(const u8** src, const u8* end, u8 e, PlaneOut o, u32 n) {
-    const u8* s = *src;
+template <u32 Step>
+u32 Decode(Codes& c, u8* d, u32 n) {
+    // Locals: stores through d may alias the record, so it is read once.
+    const u8* s = c.S;
+    const u8* const end = c.End;
+    const u8 e = c.E;
     u32 done = 0;
-    while (done < n) {
-        if (s >= end) break;
+    if (c.RunLeft) {
+        done = c.RunLeft < n ? c.RunLeft : n;
+        Fill<Step>(d, c.RunValue, done, n);
+        c.RunLeft -= done;
+    }
+    while (done < n && s != end) {
         u8 b = *s++;
         if (b != e) {
-            Put(o, b);
+            d[(size_t)done * Step] = b;
             done++;
             continue;
         }
+        // An escape: its count and value, unless the data end first.
         if (end - s < 2) {
             s = end;
             break;
         }
-        u32 c = s[0];
+        u32 k = s[0];
         u8 v = s[1];
         s += 2;
-        if (c > n - done) c = n - done;
-        done += c;
-        if (o.Step == 1 && o.Left > c) {
-            memset(o.D, v, c);
-            o.D += c;
-            o.Left -= c;
-        } else {
-            while (c--) Put(o, v);
+        u32 room = n - done;
+        if (k > room) {
+            // The rest goes on in the next row (or is dropped at the plane's end).
+            c.RunLeft = k - room;
+            c.RunValue = v;
+            k = room;
         }
+        Fill<Step>(d + (size_t)done * Step, v, k, room);
+        done += k;
     }
-    *src = s;
-    return done == n;
+    c.S = s;
+    return done;
 }
 
-// Output of plane c placed into the canvas (modes 0 and 2); false when the
-// destination cannot hold the stored part.
-bool PlacedOut(const UnpackParams* p, u32 count, u32 c, PlaneOut* o) {
-    if (count == 0) {
-        *o = PlaneOut{p->Dst, 4, 1, 1, 0};
-        return true;
-    }
+// Copies n plane bytes as they stand, Step bytes apart.
+template <u32 Step>
+u32 Copy(Codes& c, u8* d, u32 n) {
+    size_t avail = (size_t)(c.End - c.S);
+    u32 m = n < avail ? n : (u32)avail;
+    for (u32 i = 0; i < m; i++) d[(size_t)i * Step] = c.S[i];
+    c.S += m;
+    return m;
+}
+
+// The placement of modes 0 and 2 fits the destination.
+bool PlacementFits(const UnpackParams* p, u32 count) {
+    if (count == 0) return true;
     if (p->PartWidth <= 0 || p->Row < 0 || p->XOffset < 0 || p->Pitch < 0 ||
         (i64)p->XOffset + (i64)p->PartWidth * 4 > p->Pitch)
         return false;
     u64 rows = ((u64)count + (u64)p->PartWidth - 1) / (u64)p->PartWidth;
     u64 last = ((u64)p->Row + rows - 1) * (u64)p->Pitch + (u64)p->XOffset + (u64)p->PartWidth * 4;
-    if (last > p->DstBytes) return false;
-    u8* start = p->Dst + (size_t)p->Row * (size_t)p->Pitch + (size_t)p->XOffset + c;
-    *o = PlaneOut{start, 4, (u32)p->PartWidth, (u32)p->PartWidth, (size_t)p->Pitch - (size_t)p->PartWidth * 4};
-    return true;
+    return last <= p->DstBytes;
 }
 
-// Output of contiguous values step bytes apart, starting at byte c.
-PlaneOut RunOut(const UnpackParams* p, u32 c, u32 step, u32 count) {
-    u32 len = count ? count : 1;
-    return PlaneOut{p->Dst + c, step, len, len, 0};
+// One plane of modes 0 and 2 into byte c of the placed pixels, row by row.
+// Returns 1 when all count values came.
+u32 PlacedPlane(const UnpackParams* p, Codes& codes, bool coded, u32 count, u32 c) {
+    if (count == 0) return 1;
+    u8* row = p->Dst + (size_t)p->Row * (size_t)p->Pitch + (size_t)p->XOffset + c;
+    u32 width = (u32)p->PartWidth;
+    for (u32 left = count; left;) {
+        u32 n = left < width ? left : width;
+        if ((coded ? Decode<4>(codes, row, n) : Copy<4>(codes, row, n)) != n) return 0;
+        left -= n;
+        row += p->Pitch;
+    }
+    codes.RunLeft = 0;
+    return 1;
+}
+
+// One plane of contiguous values from byte c of the destination.
+template <u32 Step>
+u32 RunPlane(const UnpackParams* p, Codes& codes, u32 count, u32 c) {
+    if (count == 0) return 1;
+    u32 done = Decode<Step>(codes, p->Dst + c, count);
+    codes.RunLeft = 0;
+    return done == count;
 }
 
 }  // namespace
 
 u32 DISP_UnpackWith(UnpackParams* p, u32 count, u32 rawBytes, u32 fillBytes) {
-    const u8* s = p->Src;
-    const u8* end = s + p->SrcBytes;
+    Codes codes = {p->Src, p->Src + p->SrcBytes, 0, 0, 0};
     u32 ok = 1;
-    PlaneOut o;
     switch (p->Mode) {
         case 0:
-        case 2: {
-            if (!PlacedOut(p, count, 0, &o)) {
+        case 2:
+            if (!PlacementFits(p, count)) {
                 ok = 0;
                 break;
             }
-            u8 e = 0;
             if (p->Mode == 2) {
-                if (s >= end) {
+                if (codes.S == codes.End) {
                     ok = count == 0;
                     break;
                 }
-                e = *s++;
+                codes.E = *codes.S++;
             }
-            for (u32 c = 0; c < 3 && ok; c++) {
-                PlacedOut(p, count, c, &o);
-                ok = p->Mode == 0 ? CopyPlane(&s, end, o, count) : DecodePlane(&s, end, e, o, count);
-            }
+            for (u32 c = 0; c < 3 && ok; c++) ok = PlacedPlane(p, codes, p->Mode == 2, count, c);
             break;
-        }
         case 1:
             if (rawBytes > p->DstBytes) {
                 ok = 0;
             } else {
                 u32 m = rawBytes < p->SrcBytes ? rawBytes : p->SrcBytes;
-                if (m) memcpy(p->Dst, s, m);
+                if (m) memcpy(p->Dst, p->Src, m);
                 ok = m == rawBytes;
             }
             break;
-        case 3: {
+        case 3:
             if ((u64)count * 4 > p->DstBytes) {
                 ok = 0;
                 break;
             }
-            if (s >= end) {
+            if (codes.S == codes.End) {
                 ok = count == 0;
                 break;
             }
-            u8 e = *s++;
-            for (u32 c = 0; c < 4 && ok; c++) ok = DecodePlane(&s, end, e, RunOut(p, c, 4, count), count);
+            codes.E = *codes.S++;
+            for (u32 c = 0; c < 4 && ok; c++) ok = RunPlane<4>(p, codes, count, c);
             break;
-        }
         case 4:
             if (p->DstBytes < MASK_BYTES) {
                 ok = 0;
             } else {
                 u32 m = p->SrcBytes < MASK_BYTES ? p->SrcBytes : MASK_BYTES;
-                if (m) memcpy(p->Dst, s, m);
+                if (m) memcpy(p->Dst, p->Src, m);
                 ok = m == MASK_BYTES;
             }
             break;
         case 5:
-            if (p->DstBytes < MASK_BYTES || s >= end) {
+            if (p->DstBytes < MASK_BYTES || codes.S == codes.End) {
                 ok = 0;
                 break;
             }
-            {
-                u8 e = *s++;
-                ok = DecodePlane(&s, end, e, RunOut(p, 0, 1, MASK_BYTES), MASK_BYTES);
-            }
+            codes.E = *codes.S++;
+            ok = RunPlane<1>(p, codes, MASK_BYTES, 0);
             break;
         case 6:
         case 7:
