@@ -1,7 +1,10 @@
 // Loading pictures and masks into layers: the requested loads and flips of
 // both script contexts through the idle pass, the game thread's loads, the
 // first view of a layer, the mask reuse, and the fatal path of every loader.
+#include <dirent.h>
+
 #include <functional>
+#include <set>
 
 #include "disp_fixture.h"
 
@@ -425,6 +428,59 @@ TEST_F(DispTest, AFileThatCannotBeReadEndsTheProgramWithTheRoutinesMessage) {
         ImageLoadLatched = ImageLoadBusy = MaskLoadLatched = MaskLoadBusy = 0;
         ImageLoadLatched2nd = ImageLoadBusy2nd = MaskLoadLatched2nd = MaskLoadBusy2nd = 0;
     }
+}
+
+// ---- the demo's files ------------------------------------------------------------------------
+
+std::vector<std::string> NamesIn(const std::string& folder, const std::string& ext) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
+                names.push_back(n.substr(0, n.size() - ext.size()));
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// The demo's pictures and masks, as the build made them, load on both threads.
+TEST_F(DispTest, TheDemosPicturesAndMasksLoad) {
+    std::string tool = TALVEK_TOOL;
+    std::string game = tool.substr(0, tool.rfind('/')) + "/demo/DEMO0";
+    snprintf(BpxFolder, sizeof BpxFolder, "%s/BPX/", game.c_str());
+    snprintf(MskFolder, sizeof MskFolder, "%s/MSK/", game.c_str());
+    std::set<u8> modes;
+    u16 layer = 0;
+    for (const std::string& name : NamesIn(BpxFolder, ".bpx")) {
+        SCOPED_TRACE(name);
+        LoadOnGameThread(layer, name);
+        EXPECT_EQ(HL_TakeMessageBoxes().size(), 0u);
+        EXPECT_EQ(ImageSlot[CurSlot].Present, 1u);
+        modes.insert(ReadBytes(BpxPath(name))[3]);
+        snprintf(LoadPath2nd, sizeof LoadPath2nd, "%s", BpxPath(name).c_str());
+        LoadLayer2nd = (u16)(128 + layer), LoadSlot2nd = (u16)(2 * (128 + layer) + 1);
+        ImageLoadRequest2nd = 1;
+        SYS_IdlePass();
+        EXPECT_EQ(HL_TakeMessageBoxes().size(), 0u);
+        EXPECT_EQ(ImageSlot[LoadSlot2nd].Present, 1u);
+        layer++;
+    }
+    EXPECT_EQ(modes, (std::set<u8>{0, 1, 2, 3, 6}));
+    modes.clear();
+    for (const std::string& name : NamesIn(MskFolder, ".msk")) {
+        SCOPED_TRACE(name);
+        snprintf(LayerState[layer].MaskName, sizeof LayerState[layer].MaskName, "%s", name.c_str());
+        DISP_LoadMsk(layer);
+        EXPECT_EQ(HL_TakeMessageBoxes().size(), 0u);
+        EXPECT_EQ(LayerState[layer].MaskInUse, 1u);
+        modes.insert(ReadBytes(MskPath(name))[3]);
+        layer++;
+    }
+    EXPECT_EQ(modes, (std::set<u8>{4, 5}));
+    // The configuration's mask presets name the demo's masks.
+    for (const char* name : {"WIPE01", "WIPE02"}) EXPECT_TRUE(Exists(MskPath(name))) << name;
 }
 
 }  // namespace
