@@ -54,9 +54,9 @@ void DISP_PlaceSlot(u16 layer, u16 slot) {
     s.DrawY = LayerState[layer].Height - s.PosY - s.Height + s.SubY;
 }
 
-// The corners and pivots of a slot around the given horizontal centre;
-// with tiles, also the tile counts.
-static void QuadGeometry(ImageSlotRec& s, i32 centreX, bool tiles) {
+// The corners, pivots and tile counts of a slot around the given
+// horizontal centre.
+static void QuadGeometry(ImageSlotRec& s, i32 centreX) {
     i32 w = s.SubW, h = s.SubH;
     s.CornerX[0] = s.CornerX[3] = -(w >> 1);
     s.CornerX[1] = s.CornerX[2] = w - (w >> 1);
@@ -72,7 +72,6 @@ static void QuadGeometry(ImageSlotRec& s, i32 centreX, bool tiles) {
     i32 c = s.SubY, d = s.Height - s.SubY - s.SubH;
     s.PivotX = centreX - (i32)(Magnitude(b, a) >> 1);
     s.PivotY = 239 - (i32)(Magnitude(d, c) >> 1);
-    if (!tiles) return;
     u32 cols = ((u32)w + 31) / 32, rows = ((u32)h + 31) / 32;
     s.TileCols = cols ? cols : 1;
     s.TileRows = rows ? rows : 1;
@@ -82,7 +81,7 @@ static void QuadGeometry(ImageSlotRec& s, i32 centreX, bool tiles) {
 
 void DISP_QuadSetup(u16 slot) {
     if (slot >= SLOT_COUNT) return;
-    QuadGeometry(ImageSlot[slot], 319, true);
+    QuadGeometry(ImageSlot[slot], 319);
 }
 
 void DISP_ReleaseSerial(u16 layer) {
@@ -443,8 +442,8 @@ static void FinishAnimation(u16 layer) {
     DISP_SlotFromHeader(slot, s.Buffer);
     DISP_PlaceSlot(layer, slot);
     // The corners and pivots one pixel left of the usual centre; the tile
-    // counts stay as they were.
-    QuadGeometry(s, 318, false);
+    // counts follow the frame's size, which may differ from the last one's.
+    QuadGeometry(s, 318);
     l.AnimRunning = 0;
 }
 

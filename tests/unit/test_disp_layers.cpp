@@ -339,7 +339,7 @@ TEST_F(Animation, AFinishKeepsTheLastListedFrameOfAOneShotAnimation) {
     EXPECT_TRUE(s.Width == 4 && s.SubX == 1 && s.SubW == 2);
     // Margins 1 and 1: the pivot is 318, one left of the usual 319.
     EXPECT_EQ(s.PivotX, 318);
-    EXPECT_EQ(s.TileCols, 9u) << "the tile counts stay";
+    EXPECT_EQ(s.TileCols, 1u) << "the tile counts follow the frame";
     DISP_QuadSetup(25);
     EXPECT_EQ(s.PivotX, 319);
 }
