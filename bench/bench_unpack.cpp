@@ -18,14 +18,9 @@
 #include <vector>
 
 #include "graphics/disp.h"
+#include "bench_clock.h"
 
 namespace {
-
-double NowNs(void) {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
-}
 
 // Top-down 0xAARRGGBB figure.
 std::vector<u32> Figure() {

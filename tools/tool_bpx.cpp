@@ -114,6 +114,17 @@ u32 SystemCheck(const std::vector<u8>& file, std::vector<u8>* decoded, BpxPictur
     return DISP_DecodePicture(&UnpackGameParams, file.data(), (u32)file.size(), pic, decoded->data());
 }
 
+// Writes an encoded file once the system has read it back without a problem.
+int WriteChecked(const char* what, const std::string& in, const std::string& out, const std::vector<u8>& file) {
+    std::vector<u8> decoded;
+    BpxPicture pic;
+    bool mask;
+    u32 problem = SystemCheck(file, &decoded, &pic, &mask);
+    if (problem != BPX_OK) return TOOL_Fail("%s: %s: %s", what, in.c_str(), DISP_BpxProblemText(problem));
+    if (!TOOL_WriteFile(out, file)) return TOOL_Fail("cannot write %s", out.c_str());
+    return 0;
+}
+
 int WritePng(const std::string& path, int w, int h, bool grey, const std::vector<u8>& topDown) {
     png_image img;
     memset(&img, 0, sizeof img);
@@ -193,13 +204,7 @@ int EncodePicture(int argc, char** argv) {
         default:
             break;
     }
-    std::vector<u8> decoded;
-    BpxPicture pic;
-    bool mask;
-    u32 problem = SystemCheck(file, &decoded, &pic, &mask);
-    if (problem != BPX_OK) return TOOL_Fail("bpx encode: %s: %s", in.c_str(), DISP_BpxProblemText(problem));
-    if (!TOOL_WriteFile(out, file)) return TOOL_Fail("cannot write %s", out.c_str());
-    return 0;
+    return WriteChecked("bpx encode", in, out, file);
 }
 
 // ---- msk encode -----------------------------------------------------------------------------
@@ -240,13 +245,7 @@ int EncodeMask(int argc, char** argv) {
         file.insert(file.end(), plane.begin(), plane.end());
     else
         PutCoded(&file, {plane});
-    std::vector<u8> decoded;
-    BpxPicture pic;
-    bool mask;
-    u32 problem = SystemCheck(file, &decoded, &pic, &mask);
-    if (problem != BPX_OK) return TOOL_Fail("msk encode: %s: %s", in.c_str(), DISP_BpxProblemText(problem));
-    if (!TOOL_WriteFile(out, file)) return TOOL_Fail("cannot write %s", out.c_str());
-    return 0;
+    return WriteChecked("msk encode", in, out, file);
 }
 
 // ---- bpx decode and info ----------------------------------------------------------------------

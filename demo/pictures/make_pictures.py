@@ -77,64 +77,55 @@ def night(w, h):
 
 
 def figure():
-    rows = []
-    for y in range(480):
-        row = bytearray()
-        for x in range(640):
-            # Head and body: two ellipses inside x 220..420, y 60..480.
-            dh = ((x - 320) / 60.0) ** 2 + ((y - 130) / 70.0) ** 2
-            db = ((x - 320) / 100.0) ** 2 + ((y - 420) / 220.0) ** 2
-            d = min(dh, db)
-            a = 255 if d < 0.9 else int((1.0 - d) / 0.1 * 255) if d < 1.0 else 0
-            if a == 0:
-                row += bytes(4)
-            elif dh <= db:
-                row += bytes([q(240 - (y - 60) / 2), q(200 - (y - 60) / 3), q(170), a])
-            else:
-                row += bytes([q(60 + (y - 200) / 4), q(80), q(150 + (x - 220) / 4), a])
-        rows.append(bytes(row))
-    return rows
+    def pixel(x, y):
+        # Head and body: two ellipses inside x 220..420, y 60..480.
+        dh = ((x - 320) / 60.0) ** 2 + ((y - 130) / 70.0) ** 2
+        db = ((x - 320) / 100.0) ** 2 + ((y - 420) / 220.0) ** 2
+        a = edge(min(dh, db), 0.9)
+        if a == 0:
+            return bytes(4)
+        if dh <= db:
+            return bytes([q(240 - (y - 60) / 2), q(200 - (y - 60) / 3), q(170), a])
+        return bytes([q(60 + (y - 200) / 4), q(80), q(150 + (x - 220) / 4), a])
+    return image(640, 480, pixel)
+
+
+def image(w, h, pixel):
+    """Top-down rows of w by h pixels, each the bytes pixel(x, y) gives."""
+    return [b''.join(pixel(x, y) for x in range(w)) for y in range(h)]
+
+
+def edge(d, inner):
+    """Alpha of a shape at normalised distance d: full inside inner, fading to 0 at 1."""
+    return 255 if d < inner else int((1.0 - d) / (1.0 - inner) * 255) if d < 1.0 else 0
 
 
 def badge(size):
-    rows = []
     c = (size - 1) / 2
-    for y in range(size):
-        row = bytearray()
-        for x in range(size):
-            d = math.hypot(x - c, y - c) / (size / 2)
-            a = 255 if d < 0.85 else int((1.0 - d) / 0.15 * 255) if d < 1.0 else 0
-            ring = 0.6 < d < 0.75
-            row += bytes([250, 210, 60, a] if ring else [200, 60, 60, a])
-        rows.append(bytes(row))
-    return rows
+
+    def pixel(x, y):
+        d = math.hypot(x - c, y - c) / (size / 2)
+        ring = 0.6 < d < 0.75
+        return bytes(([250, 210, 60] if ring else [200, 60, 60]) + [edge(d, 0.85)])
+    return image(size, size, pixel)
 
 
 def flake(size, colour):
-    rows = []
     c = (size - 1) / 2
-    for y in range(size):
-        row = bytearray()
-        for x in range(size):
-            d = math.hypot(x - c, y - c) / (size / 2)
-            a = max(0, min(255, int((1.0 - d) * 320)))
-            row += bytes(colour + [a])
-        rows.append(bytes(row))
-    return rows
+
+    def pixel(x, y):
+        d = math.hypot(x - c, y - c) / (size / 2)
+        return bytes(colour + [max(0, min(255, int((1.0 - d) * 320)))])
+    return image(size, size, pixel)
 
 
 def petal(size):
-    rows = []
     c = (size - 1) / 2
-    for y in range(size):
-        row = bytearray()
-        for x in range(size):
-            u, v = (x - c) / (size / 2), (y - c) / (size / 4)
-            d = u * u + v * v
-            a = 255 if d < 0.7 else int((1.0 - d) / 0.3 * 255) if d < 1.0 else 0
-            row += bytes([255, q(180 + 60 * u), q(200 + 40 * v), a])
-        rows.append(bytes(row))
-    return rows
+
+    def pixel(x, y):
+        u, v = (x - c) / (size / 2), (y - c) / (size / 4)
+        return bytes([255, q(180 + 60 * u), q(200 + 40 * v), edge(u * u + v * v, 0.7)])
+    return image(size, size, pixel)
 
 
 def wipe_left():

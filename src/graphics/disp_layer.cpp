@@ -200,54 +200,45 @@ static void StartSimple(u32* armed, u32* active, i32* start, i32 value, u32* tim
     *armed = 0;
     if (!picture) return;
     *active = 1;
-    if (start) *start = value;
+    *start = value;
     *time = NowMs;
+}
+
+// One axis of a quake: its flags, and the shaken positions of the current
+// page and the view.
+struct QuakeAxis {
+    u32 *Armed, *Active, *Side;
+    i32* Offset;
+    u32* Time;
+    i32 *DrawAt, *View0At, *View1At;
+    i32 Draw, View0, View1, Amp;
+};
+
+static void StartQuake(const QuakeAxis& q, bool picture) {
+    if (!*q.Armed) return;
+    *q.Armed = 0;
+    if (!picture) return;
+    *q.DrawAt = q.Draw + q.Amp;
+    *q.View0At = q.View0 + q.Amp;
+    *q.View1At = q.View1 + q.Amp;
+    *q.Active = 1;
+    *q.Side = 0;
+    *q.Offset = 0;
+    *q.Time = NowMs;
 }
 
 // Step 2 of the commit: the armed tweens start.
 static void StartArmed(u16 layer, bool picture) {
     LayerStateRec& l = LayerState[layer];
-    if (l.PanArmedX) {
-        l.PanArmedX = 0;
-        if (picture) {
-            l.PanStartX = l.ViewX0;
-            l.PanActiveX = 1;
-            l.PanStartTimeX = NowMs;
-        }
-    }
-    if (l.PanArmedY) {
-        l.PanArmedY = 0;
-        if (picture) {
-            l.PanStartY = l.ViewY0;
-            l.PanActiveY = 1;
-            l.PanStartTimeY = NowMs;
-        }
-    }
+    StartSimple(&l.PanArmedX, &l.PanActiveX, &l.PanStartX, l.ViewX0, &l.PanStartTimeX, picture);
+    StartSimple(&l.PanArmedY, &l.PanActiveY, &l.PanStartY, l.ViewY0, &l.PanStartTimeY, picture);
     ImageSlotRec& cur = ImageSlot[CurPageSlot];
-    if (l.QuakeArmedX) {
-        l.QuakeArmedX = 0;
-        if (picture) {
-            cur.QuakeDrawX = cur.DrawX + l.QuakeAmpX;
-            l.QuakeViewX0 = l.ViewX0 + l.QuakeAmpX;
-            l.QuakeViewX1 = l.ViewX1 + l.QuakeAmpX;
-            l.QuakeActiveX = 1;
-            l.QuakeSideX = 0;
-            l.QuakeOffsetX = 0;
-            l.QuakeStartTimeX = NowMs;
-        }
-    }
-    if (l.QuakeArmedY) {
-        l.QuakeArmedY = 0;
-        if (picture) {
-            cur.QuakeDrawY = cur.DrawY + l.QuakeAmpY;
-            l.QuakeViewY0 = l.ViewY0 + l.QuakeAmpY;
-            l.QuakeViewY1 = l.ViewY1 + l.QuakeAmpY;
-            l.QuakeActiveY = 1;
-            l.QuakeSideY = 0;
-            l.QuakeOffsetY = 0;
-            l.QuakeStartTimeY = NowMs;
-        }
-    }
+    QuakeAxis x = {&l.QuakeArmedX, &l.QuakeActiveX, &l.QuakeSideX, &l.QuakeOffsetX, &l.QuakeStartTimeX,
+                   &cur.QuakeDrawX, &l.QuakeViewX0, &l.QuakeViewX1, cur.DrawX, l.ViewX0, l.ViewX1, l.QuakeAmpX};
+    QuakeAxis y = {&l.QuakeArmedY, &l.QuakeActiveY, &l.QuakeSideY, &l.QuakeOffsetY, &l.QuakeStartTimeY,
+                   &cur.QuakeDrawY, &l.QuakeViewY0, &l.QuakeViewY1, cur.DrawY, l.ViewY0, l.ViewY1, l.QuakeAmpY};
+    StartQuake(x, picture);
+    StartQuake(y, picture);
     StartMove(&l.MoveArmedX, &l.MoveActiveX, &l.MoveStartX, l.PosX, l.MoveTargetX, &l.MoveDirX, &l.MoveDistX,
               &l.MoveStartTimeX, picture);
     StartMove(&l.MoveArmedY, &l.MoveActiveY, &l.MoveStartY, l.PosY, l.MoveTargetY, &l.MoveDirY, &l.MoveDistY,

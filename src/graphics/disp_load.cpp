@@ -115,6 +115,17 @@ u32 DISP_TakePreset(u16 layer, u8 index) {
     return 1;
 }
 
+// After a picture went into the slot: the layer's size, the slot's place
+// and the layer's next transition.  Returns 1 when its mask must be fetched.
+static u32 PictureLoaded(u16 layer, u16 slot, u8 preset, bool clearFlipAtEnd) {
+    LayerStateRec& l = LayerState[layer];
+    DISP_SizeLayer(layer, slot);
+    DISP_PlaceSlot(layer, slot);
+    l.OutgoingOnly = 0;
+    if (clearFlipAtEnd) l.FlipAtEnd = 0;
+    return DISP_TakePreset(layer, preset);
+}
+
 // ---- the requested loads ---------------------------------------------------------------------
 
 // One context's requested loads: its parameters, buffer, unpacker set, flags
@@ -179,11 +190,7 @@ static void BpxLoad(const LoadContext& c) {
         return;
     }
     LayerStateRec& l = LayerState[layer];
-    DISP_SizeLayer(layer, slot);
-    DISP_PlaceSlot(layer, slot);
-    l.OutgoingOnly = 0;
-    if (c.Scenario) l.FlipAtEnd = 0;
-    if (DISP_TakePreset(layer, preset)) {
+    if (PictureLoaded(layer, slot, preset, c.Scenario)) {
         // The mask follows on a later pass, before the flip.
         snprintf(c.Path, LOAD_PATH_SIZE, "%s%s.msk", MskFolder, l.MaskName);
         *c.MaskRequest = 1;
@@ -320,13 +327,8 @@ void DISP_LoadBpx(void) {
         LoadFailed("DISP_LoadBpx", PathBuffer, false);
         return;
     }
-    LayerStateRec& l = LayerState[layer];
-    DISP_SizeLayer(layer, slot);
-    DISP_PlaceSlot(layer, slot);
-    l.OutgoingOnly = 0;
-    l.FlipAtEnd = 0;
-    if (DISP_TakePreset(layer, TransPresetIndex)) DISP_LoadMsk(layer);
-    l.CommitPending = 1;
+    if (PictureLoaded(layer, slot, TransPresetIndex, true)) DISP_LoadMsk(layer);
+    LayerState[layer].CommitPending = 1;
     DISP_QuadSetup(slot);
 }
 

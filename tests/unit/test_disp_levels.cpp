@@ -40,21 +40,20 @@ TEST_P(Levels, RiseWithTheTimeElapsed) {
             const u32 start = 123456;
             NowMs = start + elapsed;
             TransStep = 0xDEAD;
+            // Layers and particle groups keep the same four fields.
+            auto set = [&](auto& r) {
+                r.TransStartTime = start;
+                r.TransDuration = c.duration;
+                r.TransSoft = c.soft;
+                r.TransRange = (u16)(c.soft + 256);
+            };
             if (snow) {
                 CurSnow = 2;
-                SnowGroupRec& g = SnowGroup[2];
-                g.TransStartTime = start;
-                g.TransDuration = c.duration;
-                g.TransSoft = c.soft;
-                g.TransRange = (u16)(c.soft + 256);
+                set(SnowGroup[2]);
                 SnowStepTable[c.type]();
             } else {
                 CurLayer = 40;
-                LayerStateRec& l = LayerState[40];
-                l.TransStartTime = start;
-                l.TransDuration = c.duration;
-                l.TransSoft = c.soft;
-                l.TransRange = (u16)(c.soft + 256);
+                set(LayerState[40]);
                 LayerStepTable[c.type]();
             }
             EXPECT_EQ(TransStep, level);
