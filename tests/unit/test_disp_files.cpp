@@ -157,7 +157,7 @@ std::vector<HostileCase> HostilePictures() {
         {"Mode2EndingInTheGreenPlane", BpxFile(2, 2, 2, 0, 0, 2, 2, {0, 1, 2, 3, 4, 5}), BPX_SHORT_DATA},
         {"Mode3EndingAtAnEscape", BpxFile(3, 1, 1, 0, 0, 1, 1, {0, 1, 2, 3, 0}), BPX_SHORT_DATA},
         {"Mode3WithoutData", BpxFile(3, 1, 1, 0, 0, 1, 1), BPX_SHORT_DATA},
-        // The Part's first example: a part at x 10 of a canvas 4 wide.
+        // A part at x 10 of a canvas 4 wide.
         {"AStoredPartRightOfTheCanvas", BpxFile(0, 4, 30, 10, 20, 2, 1, std::vector<u8>(6, 1)), BPX_PART_OUTSIDE},
         {"AStoredPartAboveTheCanvas", BpxFile(3, 4, 30, 0, 29, 2, 2, {0, 0, 16, 1}), BPX_PART_OUTSIDE},
         {"AMaskBodyOfMode4", BpxFile(4, 640, 480, 0, 0, 640, 480, std::vector<u8>(MASK_BYTES, 1)), BPX_MASK_BODY},
