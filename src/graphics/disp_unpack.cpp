@@ -100,8 +100,6 @@ struct Codes {
     u8 RunValue;
 };
 
-// Writes n values at d, Step bytes apart, from the codes.  Returns the
-// values written: fewer than n when the data ended.
 // Fills k values v at d, Step bytes apart; room values may be written.
 template <u32 Step>
 inline void Fill(u8* d, u8 v, u32 k, u32 room) {
@@ -118,6 +116,8 @@ inline void Fill(u8* d, u8 v, u32 k, u32 room) {
     }
 }
 
+// Writes n values at d, Step bytes apart, from the codes.  Returns the
+// values written: fewer than n when the data ended.
 template <u32 Step>
 u32 Decode(Codes& c, u8* d, u32 n) {
     // Locals: stores through d may alias the record, so it is read once.
