@@ -9,6 +9,7 @@
 
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
+#include "bench_clock.h"
 
 namespace {
 
@@ -38,14 +39,6 @@ std::vector<u8> LoopFile() {
     op(0x1c), r32(1000003);// MODI 1000003
     op(0x30), r32(2);      // JUMP 2
     return f;
-}
-
-// A monotonic clock in nanoseconds (<chrono> does not build with the
-// system's CP932 literals).
-double NowNs(void) {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
 }
 
 const u32 CommandsPerLoop = 10;

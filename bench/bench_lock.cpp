@@ -15,14 +15,9 @@
 #include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "bench_clock.h"
 
 namespace {
-
-double NowNs(void) {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
-}
 
 // SETVAR 20000, then ADDI 1 and JUMP back for ever: none of them sleeps.
 std::vector<u8> BusyLoop() {

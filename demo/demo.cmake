@@ -68,3 +68,40 @@ add_custom_target(demo_scenes ALL DEPENDS ${DEMO_SCENE_FILES})
 if(TARGET demo)
   add_dependencies(demo demo_scenes)
 endif()
+
+# ---- pictures and masks: demo/pictures/NAME.png -> BPX/NAME.bpx, MSK/NAME.msk ----------
+# Drawn by demo/pictures/make_pictures.py; each picture in its mode (and stored part).
+set(DEMO_PICTURES
+  "BG01 2" "BG02 0" "BG03 2" "CHARA01 3 220,60,200,420" "ICON01 1" "EMPTY 6"
+  "SNOW1 3" "SNOW2 3" "SNOW3 3" "PETAL1 3" "PETAL2 1")
+set(DEMO_MASKS "WIPE01 5" "WIPE02 4")
+set(DEMO_PICTURE_FILES "")
+foreach(entry IN LISTS DEMO_PICTURES DEMO_MASKS)
+  string(REPLACE " " ";" fields "${entry}")
+  list(GET fields 0 name)
+  list(GET fields 1 mode)
+  set(src ${CMAKE_SOURCE_DIR}/demo/pictures/${name}.png)
+  if(mode EQUAL 4 OR mode EQUAL 5)
+    set(out ${DEMO_DIR}/MSK/${name}.msk)
+    set(encode msk encode ${src} ${out} --mode ${mode})
+  else()
+    set(out ${DEMO_DIR}/BPX/${name}.bpx)
+    set(encode bpx encode ${src} ${out} --mode ${mode})
+    list(LENGTH fields count)
+    if(count GREATER 2)
+      list(GET fields 2 part)
+      list(APPEND encode --part ${part})
+    endif()
+  endif()
+  get_filename_component(folder ${out} DIRECTORY)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND $<TARGET_FILE:talvek-tool> ${encode}
+    DEPENDS ${src} talvek-tool
+    COMMENT "Encoding demo picture ${name}")
+  list(APPEND DEMO_PICTURE_FILES ${out})
+endforeach()
+add_custom_target(demo_pictures ALL DEPENDS ${DEMO_PICTURE_FILES})
+if(TARGET demo)
+  add_dependencies(demo demo_pictures)
+endif()

@@ -13,6 +13,10 @@ extern const char TOOL_SavUsage[];
 int TOOL_SavRun(int argc, char** argv);
 int TOOL_Ani(int argc, char** argv);
 extern const char TOOL_AniUsage[];
+extern const char TOOL_BpxUsage[];
+int TOOL_BpxRun(int argc, char** argv);
+extern const char TOOL_MskUsage[];
+int TOOL_MskRun(int argc, char** argv);
 
 static const TOOL_Kind Kinds[] = {
     {"pkg", TOOL_PkgUsage, TOOL_PkgRun},
@@ -22,6 +26,8 @@ static const TOOL_Kind Kinds[] = {
              "  seen dis IN.TXT           print a scenario file as source\n",
      TOOL_RunSeen},
     {"ani", TOOL_AniUsage, TOOL_Ani},
+    {"bpx", TOOL_BpxUsage, TOOL_BpxRun},
+    {"msk", TOOL_MskUsage, TOOL_MskRun},
     {nullptr, nullptr, nullptr},
 };
 

@@ -12,6 +12,298 @@
     G(u32, BacklogActive, 0)     \
     G(u32, WaitIconFrame, 15)
 
-DISP_GLOBALS_PAGES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+// ---- layers and image slots ---------------------------------------------------------
+// 257 layers, each with two image slots: layer L owns slots 2L and 2L + 1.
+// Layers 0-127 belong to the scenario, 128-255 to the system scene, 256 to
+// screen changes.
+#define LAYER_COUNT 257
+#define SLOT_COUNT 514
+#define SCREEN_CHANGE_LAYER 256
+#define MASK_WIDTH 640
+#define MASK_HEIGHT 480
+#define MASK_BYTES (MASK_WIDTH * MASK_HEIGHT)
+#define MASK_NAME_SIZE 264
+#define SERIAL_TABLE_SIZE 128
+#define PATH_TABLE_SIZE 128
+#define KEY_TABLE_SIZE 128
+#define ANIM_LIST_END 0xFFFFFFFFu
 
+// One decoded picture.  Rows are memory rows, the bottom row first.
+struct ImageSlotRec {
+    u32 Allocated;      // Buffer holds an allocation
+    u32 Present;        // the slot holds a picture
+    u32 HasAlpha;       // 1 unless the picture's mode is 0 or 2
+    u32 BufferSize;     // bytes allocated for Buffer; grows only
+    u8* Buffer;         // the slot's own pixel memory
+    u32* Pixels;        // Buffer, or the current frame of a bound serial image
+    i32 Width, Height;  // canvas size
+    i32 PosX, PosY;     // canvas position in the layer, from the top left
+    i32 SubX, SubY;     // the stored part: x, and y in memory rows from the bottom
+    i32 SubW, SubH;     // its width (pixels per row of Pixels) and height
+    u32 Outgoing;       // the page being replaced by the running transition
+    u32 FlipAtEnd;      // an outgoing-only transition flips the page instead of hiding this slot
+    u32 Shown;          // the frame loop draws this slot
+    u32 TransProgress;  // non-zero while the slot takes part in a page change
+    i32 DrawX;          // PosX + SubX
+    i32 DrawY;          // layer Height - PosY - Height + SubY (memory row)
+    i32 QuakeDrawX, QuakeDrawY;
+    i32 CornerX[4];  // model x of the corners left, right, right, left
+    i32 CornerY[4];  // model y of the corners
+    i32 CornerU[4];  // texel column of the corners
+    i32 CornerV[4];  // texel row (memory order) of the corners
+    u32 TileCols, TileRows;
+    u32 LastTileCol, LastTileRow;
+    i32 PivotX, PivotY;  // screen x and memory row of the model origin at natural size
+};
+
+// One layer.  Times are NowMs milliseconds, angles hundredths of a degree.
+struct LayerStateRec {
+    // Size and view.
+    u32 Initialised;
+    i32 Width, Height;
+    i32 ViewX0, ViewY0, ViewX1, ViewY1;  // on-screen window of the layer (y in memory rows)
+    // Transition.
+    u8 TransType;  // TransitionType: 0 cut, 1 dither, 2 fade, 3 white, 4 mask
+    u8 TransSoft;
+    u16 TransRange;  // TransSoft + 256
+    u32 TransDuration;
+    u8 PendingTransType;
+    u8 PendingTransSoft;
+    u32 OutgoingOnly;  // the next commit runs a transition on the current page alone
+    u32 FlipAtEnd;     // with OutgoingOnly: flip the page at the end instead of hiding it
+    u32 PendingTransDuration;
+    u32 Page;  // 0 or 1: the current page slot is 2L + Page
+    u32 PoseChanged;
+    u32 CommitPending;  // a new picture or an armed transition waits for the commit
+    u32 TransStartTime;
+    // Mask.
+    char MaskName[MASK_NAME_SIZE];  // the mask now loaded, without folder and extension
+    u32 MaskAllocated;
+    u32 MaskInUse;
+    u8* MaskPtr;     // row 0 of the 640 by 480 mask
+    u8* MaskBuffer;  // the allocation of 307200 bytes
+    u8* MaskPtrOdd;  // MaskBuffer + 640
+    // Clip.
+    u32 ClipOn;
+    i32 ClipX;
+    i32 ClipTop;  // 480 - clip y: the memory row just above the clip rectangle
+    i32 ClipW, ClipH;
+    // Pan tween.
+    u32 PanDistX, PanDistY;
+    i32 PanTargetX, PanTargetY;
+    i32 PanStartX, PanStartY;
+    u32 PanActiveX, PanActiveY;
+    u32 PanArmedX, PanArmedY;
+    u32 PanStartTimeX, PanStartTimeY;
+    u32 PanDuration;
+    // Quake.
+    i32 QuakeAmpX, QuakeAmpY;
+    i32 QuakeOffsetX, QuakeOffsetY;
+    u32 QuakeAngleX, QuakeAngleY;
+    i32 QuakeRowY;
+    i32 QuakeViewX0, QuakeViewY0, QuakeViewX1, QuakeViewY1;
+    u32 QuakeArmedX, QuakeArmedY;
+    u32 QuakeActiveX, QuakeActiveY;
+    u32 QuakeSideX, QuakeSideY;
+    u32 QuakeDurationX, QuakeDurationY;
+    u32 QuakeStartTimeX, QuakeStartTimeY;
+    // Serial image and cel animation.
+    u32 SerialAllocated;
+    u32 SerialBound;
+    u32 SerialSize;
+    u8* SerialBuffer;
+    u8* FrameData[SERIAL_TABLE_SIZE];    // frame k's 16-byte header
+    u8* FrameHeader[SERIAL_TABLE_SIZE];  // frame k's mode byte
+    u8* FramePixels[SERIAL_TABLE_SIZE];  // frame k's pixels
+    u32 AnimFrame;
+    u16 AnimFrameList[SERIAL_TABLE_SIZE];
+    u32 AnimRunning, AnimStartPending, AnimLoop, AnimLoopStartPending;
+    u32 AnimEndTimes[SERIAL_TABLE_SIZE];  // ended by ANIM_LIST_END
+    u32 FrameBytes[SERIAL_TABLE_SIZE];    // header included
+    u32 AnimStartTime;
+    u16 SerialSlot;
+    // Pan path.
+    u8 PanPathLast;
+    u8 PanPathCount;
+    i32 PanPathX[PATH_TABLE_SIZE], PanPathY[PATH_TABLE_SIZE];
+    u32 PanPathDirX[PATH_TABLE_SIZE], PanPathDirY[PATH_TABLE_SIZE];
+    u32 PanPathDistX[PATH_TABLE_SIZE], PanPathDistY[PATH_TABLE_SIZE];
+    u32 PanPathTime[PATH_TABLE_SIZE];
+    u32 PanPathSegTime[PATH_TABLE_SIZE];
+    u32 PanPathStartTime, PanPathArmed, PanPathActive;
+    // 3D pose.
+    u8 RowMode;  // 0 all rows, 1 even rows, other odd rows
+    i32 StageW, StageH;
+    i32 Focal;
+    i32 PosX, PosY, PosZ;  // PosZ 0: not drawn
+    i32 RotX, RotY, RotZ;
+    // Direction and move tween.
+    u32 RotDirX, RotDirY, RotDirZ;  // 1: the angle decreases
+    u32 MoveDirX, MoveDirY, MoveDirZ;
+    u32 MoveArmedX, MoveArmedY, MoveArmedZ;
+    u32 MoveActiveX, MoveActiveY, MoveActiveZ;
+    i32 MoveStartX, MoveStartY, MoveStartZ;
+    i32 MoveTargetX, MoveTargetY, MoveTargetZ;
+    u32 MoveDistX, MoveDistY, MoveDistZ;
+    u32 MoveStartTimeX, MoveStartTimeY, MoveStartTimeZ;
+    u32 MoveDurationX, MoveDurationY, MoveDurationZ;
+    // Rotate tween.
+    u32 RotArmedX, RotArmedY, RotArmedZ;
+    u32 RotActiveX, RotActiveY, RotActiveZ;
+    i32 RotStartX, RotStartY, RotStartZ;
+    i32 RotDeltaX, RotDeltaY, RotDeltaZ;
+    u32 RotStartTimeX, RotStartTimeY, RotStartTimeZ;
+    u32 RotDurationX, RotDurationY, RotDurationZ;
+    // Spin.
+    u32 SpinArmedX, SpinArmedY, SpinArmedZ;
+    u32 SpinActiveX, SpinActiveY, SpinActiveZ;
+    u32 SpinStopPending;
+    i32 SpinStartX, SpinStartY, SpinStartZ;
+    i32 SpinAngleX, SpinAngleY, SpinAngleZ;
+    u32 SpinStartTimeX, SpinStartTimeY, SpinStartTimeZ;
+    u32 SpinPeriodX, SpinPeriodY, SpinPeriodZ;
+    // Zoom.
+    i32 ZoomStartSize, ZoomTargetSize, ZoomTargetZ;
+    u32 ZoomDist;
+    u32 ZoomK;
+    u32 ZoomArmed, ZoomActive, ZoomDir;
+    u32 ZoomStartTime, ZoomDuration;
+    // Sway.
+    i32 SwayAmpX, SwayAmpY, SwayAmpZ;
+    i32 SwayOffsetX, SwayOffsetY, SwayOffsetZ;
+    u32 SwayAngleX, SwayAngleY, SwayAngleZ;
+    u32 SwayArmedX, SwayArmedY, SwayArmedZ;
+    u32 SwayActiveX, SwayActiveY, SwayActiveZ;
+    u32 SwaySignX, SwaySignY, SwaySignZ;
+    u32 SwayDurationX, SwayDurationY, SwayDurationZ;
+    u32 SwayStartTimeX, SwayStartTimeY, SwayStartTimeZ;
+    // Keyframe path.
+    u8 KeyLast;
+    u8 KeyCount;
+    i32 KeyPosX[KEY_TABLE_SIZE], KeyPosY[KEY_TABLE_SIZE], KeyPosZ[KEY_TABLE_SIZE];
+    u32 KeyPosDirX[KEY_TABLE_SIZE], KeyPosDirY[KEY_TABLE_SIZE], KeyPosDirZ[KEY_TABLE_SIZE];
+    u32 KeyPosDistX[KEY_TABLE_SIZE], KeyPosDistY[KEY_TABLE_SIZE], KeyPosDistZ[KEY_TABLE_SIZE];
+    u32 KeyRotModeX[KEY_TABLE_SIZE], KeyRotModeY[KEY_TABLE_SIZE], KeyRotModeZ[KEY_TABLE_SIZE];
+    i32 KeyRotX[KEY_TABLE_SIZE], KeyRotY[KEY_TABLE_SIZE], KeyRotZ[KEY_TABLE_SIZE];
+    u32 KeyRotDeltaX[KEY_TABLE_SIZE], KeyRotDeltaY[KEY_TABLE_SIZE], KeyRotDeltaZ[KEY_TABLE_SIZE];
+    u32 KeyTime[KEY_TABLE_SIZE];
+    u32 KeySegTime[KEY_TABLE_SIZE];
+    u32 KeyStartTime, KeyArmed, KeyActive;
+};
+
+// ---- particle groups ----------------------------------------------------------------
+#define SNOW_GROUP_COUNT 3
+#define SNOW_MASK_NAME_SIZE 10
+
+// One particle group.
+struct SnowGroupRec {
+    i32 FieldSize;
+    i32 LimitX, LimitY;
+    i32 FieldHalf;
+    i32 FieldCentre;
+    i32 OffsetX, OffsetY;
+    u16 Layer;
+    u16 Density;  // 0: the group is not in use
+    u32 Count;
+    u16 FallMin, FallMax, SwayMin, SwayMax;
+    u32 Angle;
+    u8 TransType, TransSoft;
+    u16 TransRange;  // TransSoft + 256
+    u8 PendingTransType, PendingTransSoft;
+    char MaskName[SNOW_MASK_NAME_SIZE];
+    u32 MaskAllocated, MaskInUse, MaskSize;
+    u8* MaskBuffer;
+    u8* MaskPtr;
+    u32 TransRunning;
+    u32 Reinit;
+    u32 Disappear;
+    u32 Active;
+    u32 PendingDisappear;
+    u32 TransDuration, PendingTransDuration;
+    u32 TransStartTime, LastUpdate;
+    u32 Interval;
+    u32 SpriteHasAlpha, SpriteAllocated, SpriteInUse, SpriteBufSize;
+    u8* SpriteBuffer;
+    u32* SpritePixels;
+    i32 CanvasW, CanvasH;
+    i32 SubX, SubY;
+    i32 SpriteW, SpriteH;
+    i32 VisMarginX, VisMarginY;
+};
+
+// ---- transitions -------------------------------------------------------------------
+#define TRANS_TYPE_COUNT 5
+enum TransitionType { TRANS_CUT, TRANS_DITHER, TRANS_FADE, TRANS_WHITE, TRANS_MASK };
+typedef void (*DISP_Routine)(void);
+
+// ---- loading ---------------------------------------------------------------------------
+// The parameters of the unpacker, one set per load pipeline.  The Src and
+// Dst sizes bound every read and write.
+struct UnpackParams {
+    u8 Mode;
+    const u8* Src;  // the first byte after the header
+    u8* Dst;
+    i32 Row;        // sub y
+    i32 Pitch;      // bytes per canvas row
+    i32 XOffset;    // sub x * 4
+    i32 PartWidth;  // sub w
+    u32 Busy;       // set when a file has been read for it, cleared by the unpacker
+    u32 SrcBytes;   // bytes from Src to the end of the file read
+    u32 DstBytes;   // bytes of the destination
+};
+
+// A whole-file buffer: grows only.
+struct DispFileBuffer {
+    u32 Allocated;
+    u32 Size;  // bytes allocated
+    u8* Data;
+};
+
+#define LOAD_PATH_SIZE 300
+
+#define DISP_GLOBALS_LAYERS(G, A)                       \
+    A(LayerStateRec, LayerState, LAYER_COUNT)           \
+    A(ImageSlotRec, ImageSlot, SLOT_COUNT)              \
+    G(u16, CurLayer, 0)                                 \
+    G(u16, CurSlot, 0)                                  \
+    G(u16, LayerSlotBase, 0)                            \
+    G(u16, CurPageSlot, 0)                              \
+    G(u16, OtherPageSlot, 0)
+
+#define DISP_GLOBALS_TRANS(G, A)                        \
+    G(u32, TransStep, 0)                                \
+    A(i32, MaskThresholds, 5)                           \
+    A(DISP_Routine, LayerStepTable, TRANS_TYPE_COUNT)   \
+    A(DISP_Routine, SnowStepTable, TRANS_TYPE_COUNT)    \
+    A(SnowGroupRec, SnowGroup, SNOW_GROUP_COUNT)        \
+    G(u16, CurSnow, 0)
+
+// The load parameters of the two contexts' requested loads and of the
+// game thread's loads, with their whole-file buffers and unpacker sets.
+#define DISP_GLOBALS_LOAD(G, A)                         \
+    A(char, LoadPath, LOAD_PATH_SIZE)                   \
+    G(u16, LoadLayer, 0)                                \
+    G(u16, LoadSlot, 0)                                 \
+    G(u8, LoadTransPreset, 0)                           \
+    G(DispFileBuffer, LoadBuffer, {})                   \
+    A(char, LoadPath2nd, LOAD_PATH_SIZE)                \
+    G(u16, LoadLayer2nd, 0)                             \
+    G(u16, LoadSlot2nd, 0)                              \
+    G(u8, LoadTransPreset2nd, 0)                        \
+    G(DispFileBuffer, LoadBuffer2nd, {})                \
+    G(u8, TransPresetIndex, 0)                          \
+    G(DispFileBuffer, GameLoadBuffer, {})               \
+    G(UnpackParams, UnpackGameParams, {})               \
+    G(UnpackParams, UnpackLoadParams, {})               \
+    G(UnpackParams, Unpack2ndParams, {})                \
+    G(UnpackParams, UnpackSnowParams, {})
+
+DISP_GLOBALS_PAGES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+DISP_GLOBALS_LAYERS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+DISP_GLOBALS_TRANS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+DISP_GLOBALS_LOAD(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+
+// Releases every buffer of the slots, layers and load pipelines (at
+// shutdown, and before a reset).
+void DISP_FreeBuffers(void);
 void DISP_ResetGlobals(void);

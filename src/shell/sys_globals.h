@@ -230,7 +230,11 @@ struct TextInputBox {
     G(u32, TextRedraw, 0)               \
     G(u32, PageRedraw, 0)               \
     G(u32, NameRedraw, 0)               \
-    G(u32, ChoiceRedraw, 0)
+    G(u32, ChoiceRedraw, 0)             \
+    G(u32, LayerCacheValid, 0)          \
+    G(u32, CacheQuietPass, 0)           \
+    G(u32, RenderRequest, 0)            \
+    G(u32, SysLayersQuietPass, 0)
 
 SYS_GLOBALS_TITLES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_FOLDERS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)

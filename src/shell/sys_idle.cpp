@@ -3,6 +3,7 @@
 // the script's text-input boxes and the full-screen steps.
 #include <cstring>
 
+#include "graphics/disp.h"
 #include "graphics/disp_globals.h"
 #include "platform/os_gdi.h"
 #include "platform/os_misc.h"
@@ -350,4 +351,7 @@ void SYS_IdlePass(void) {
     }
 }
 
-void SYS_FillTables(void) { SUB_FillOpcodeTable(); }
+void SYS_FillTables(void) {
+    SUB_FillOpcodeTable();
+    DISP_FillTables();
+}

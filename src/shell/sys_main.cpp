@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/disp_globals.h"
 #include "platform/os_file.h"
 #include "platform/os_gdi.h"
 #include "platform/os_misc.h"
@@ -263,5 +264,6 @@ void SYS_FreeGdi(void) {
 
 void SYS_FreeAll(void) {
     SYS_FreeConfigBuffers();
+    DISP_FreeBuffers();
     SUB_FreeScriptMemory();
 }

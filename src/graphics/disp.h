@@ -1,0 +1,142 @@
+// The routines of layer graphics: image and mask files and their unpacker,
+// layers and image slots, transition levels, and the loaders and page flips.
+#pragma once
+
+#include "graphics/disp_globals.h"
+
+// ---- image and mask files ----------------------------------------------------------
+// The 16-byte header of ".bpx" pictures and ".msk" masks (big-endian).
+#define BPX_HEADER_SIZE 16
+struct BpxHeader {
+    u8 Mode;  // 0 to 7
+    u16 Width, Height;
+    u16 SubX, SubY, SubW, SubH;  // the stored part; SubY in memory rows from the bottom
+};
+
+// What a picture's header makes of a slot and of its decoding.
+struct BpxPicture {
+    BpxHeader Header;
+    u32 HasAlpha;     // 1 unless the mode is 0 or 2
+    u32 WholeCanvas;  // modes 0, 2, 6 and 7 decode into the whole canvas
+    u32 Count;        // values per plane: SubW * SubH
+    u32 PixelCount;   // pixels decoded: the canvas, or the stored part
+};
+
+// Why a file cannot be read; 0 when it can.
+enum BpxProblem {
+    BPX_OK,
+    BPX_SHORT_HEADER,    // shorter than its header
+    BPX_UNKNOWN_MODE,    // a mode above 7
+    BPX_MASK_BODY,       // a mask (mode 4 or 5) where a picture is wanted
+    BPX_PART_OUTSIDE,    // the stored part does not lie inside the canvas
+    BPX_TOO_LARGE,       // more pixels than the system decodes
+    BPX_SHORT_DATA,      // the packed data end before the picture or mask is complete
+    BPX_UNREADABLE,      // the file cannot be opened or read whole
+    BPX_NO_MEMORY,       // no memory for the decoded picture
+};
+// Largest picture decoded (pixels) and largest file read (bytes).
+#define BPX_PIXEL_LIMIT (1u << 25)
+#define BPX_FILE_LIMIT (1u << 28)
+// A short English text of a problem (for tools and tests).
+const char* DISP_BpxProblemText(u32 problem);
+
+// Takes the header apart; 0 when the file is shorter than the header.
+u32 DISP_ReadBpxHeader(const u8* file, u32 size, BpxHeader* h);
+// Checks a picture file of size bytes: mode, stored part, size limit and the
+// data that the fixed-size modes need.  Fills pic; returns a BpxProblem.
+u32 DISP_CheckPicture(const u8* file, u32 size, BpxPicture* pic);
+// Unpacks a checked picture with the parameter set into dst, which holds
+// pic->PixelCount pixels.  Returns BPX_OK or BPX_SHORT_DATA.
+u32 DISP_DecodePicture(UnpackParams* p, const u8* file, u32 size, const BpxPicture* pic, u8* dst);
+// Checks a mask file: its header, and the data of a mode 4 mask.  Masks of
+// another mode are accepted and leave the mask as it was.
+u32 DISP_CheckMask(const u8* file, u32 size);
+// Unpacks a checked mask file into the 307200 bytes at mask.  Returns
+// BPX_OK or BPX_SHORT_DATA.
+u32 DISP_DecodeMask(UnpackParams* p, const u8* file, u32 size, u8* mask);
+
+// The unpacker: count values per plane, rawBytes copied by mode 1, fillBytes
+// zeroed by modes 6 and 7.  Reads only SrcBytes from Src and writes only
+// DstBytes at Dst: a destination that cannot hold what the parameters
+// describe is left alone.  Clears Busy.  Returns 1 when the picture or mask
+// was complete, 0 when the data ended early or the destination was too small.
+u32 DISP_UnpackWith(UnpackParams* p, u32 count, u32 rawBytes, u32 fillBytes);
+// The same with the parameter set of each pipeline: the game thread's loads,
+// the scenario context's and the system scene's requested loads, the particles.
+u32 DISP_Unpack(u32 count, u32 rawBytes, u32 fillBytes);
+u32 DISP_UnpackLoad(u32 count, u32 rawBytes, u32 fillBytes);
+u32 DISP_Unpack2nd(u32 count, u32 rawBytes, u32 fillBytes);
+u32 DISP_UnpackSnow(u32 count, u32 rawBytes, u32 fillBytes);
+
+// ---- layers and image slots --------------------------------------------------------------
+// Turns the pending picture, transition, animation start and armed tweens of
+// CurLayer into running effects starting at NowMs.
+void DISP_LayerCommit(void);
+// Completes every running effect of the layer at once.
+void DISP_LayerFinish(u16 layer);
+// DISP_LayerFinish for layers 0-255 (except those with a looping animation
+// or a running spin), ends the particle groups' transitions and asks for a
+// full recomposition.
+void DISP_LayerFinishAll(void);
+// Unbinds the layer's serial image.
+void DISP_ReleaseSerial(u16 layer);
+// Empties the screen-change layer 256.
+void DISP_ResetLayer256(void);
+// The corners, pivots and tile counts of the slot from its canvas and stored part.
+void DISP_QuadSetup(u16 slot);
+
+// Slot helpers shared with the commands that put pictures into slots.
+// Grows the slot's buffer to at least bytes (a smaller one is released);
+// 0 when no memory could be had.
+u32 DISP_GrowSlotBuffer(u16 slot, u64 bytes);
+// The slot's HasAlpha, Width, Height and stored part from a 16-byte image
+// header (the stored part is the whole canvas for modes 0, 2, 6 and 7).
+void DISP_SlotFromHeader(u16 slot, const u8* header);
+// DrawX and DrawY of a slot of the layer.
+void DISP_PlaceSlot(u16 layer, u16 slot);
+// The three scratch slot numbers of the layer.
+void DISP_SetPageSlots(u16 layer);
+
+// ---- transition levels ------------------------------------------------------------------
+// LayerStepTable and SnowStepTable members: TransStep (and MaskThresholds)
+// from the time since the transition of CurLayer or CurSnow started.
+void DISP_NoTransition(void);
+void DISP_FadeLevel16(void);
+void DISP_FadeLevel256(void);
+void DISP_MaskLevel(void);
+void DISP_SnowFadeLevel16(void);
+void DISP_SnowFadeLevel256(void);
+void DISP_SnowMaskLevel(void);
+
+// ---- loaders and page flips ----------------------------------------------------------------
+// Executors of the idle pass (UI thread; each takes GameLock itself).
+void DISP_BpxLoad(void);
+void DISP_BpxLoad2nd(void);
+void DISP_MskLoad(void);
+void DISP_MskLoad2nd(void);
+void DISP_FlipLayer(void);
+void DISP_FlipLayer2nd(void);
+// Game-thread loads (GameLock held): the picture in PathBuffer into the
+// other page of CurLayer, and the mask named by the layer's MaskName.
+void DISP_LoadBpx(void);
+void DISP_LoadMsk(u16 layer);
+
+// Reads the whole file at path into the buffer (which grows only) and
+// points the parameter set's Src at it with Busy set.  Returns the file's
+// size, or -1 when it cannot be opened or read whole.
+i64 DISP_ReadFile(const char* path, DispFileBuffer* buf, UnpackParams* p);
+// 1 when path is folder + a safe relative name + ext (ASCII case ignored):
+// a loader opens only such paths.
+u32 DISP_PathInFolder(const char* path, const char* folder, const char* ext);
+// Takes a picture file (read whole, size bytes) into the slot: its header,
+// its buffer and its pixels.  Returns a BpxProblem.
+u32 DISP_TakePicture(u16 slot, UnpackParams* p, const u8* file, u32 size);
+// Gives a layer without a size the size and first view of the slot's canvas.
+void DISP_SizeLayer(u16 layer, u16 slot);
+// Takes transition preset index for the layer's next transition; 1 when its
+// mask must be fetched (the layer's MaskName is then the preset's).
+u32 DISP_TakePreset(u16 layer, u8 index);
+
+// Fills LayerStepTable, SnowStepTable, the load executors of the idle pass
+// and the sine and cosine tables.
+void DISP_FillTables(void);
