@@ -13,6 +13,8 @@ extern const char TOOL_SavUsage[];
 int TOOL_SavRun(int argc, char** argv);
 int TOOL_Ani(int argc, char** argv);
 extern const char TOOL_AniUsage[];
+extern const char TOOL_WavUsage[];
+int TOOL_WavRun(int argc, char** argv);
 
 static const TOOL_Kind Kinds[] = {
     {"pkg", TOOL_PkgUsage, TOOL_PkgRun},
@@ -22,6 +24,7 @@ static const TOOL_Kind Kinds[] = {
              "  seen dis IN.TXT           print a scenario file as source\n",
      TOOL_RunSeen},
     {"ani", TOOL_AniUsage, TOOL_Ani},
+    {"wav", TOOL_WavUsage, TOOL_WavRun},
     {nullptr, nullptr, nullptr},
 };
 
