@@ -170,6 +170,10 @@ u32 SND_StreamThread(void* parameter) {
                 OS_LeaveCriticalSection(&GameLock);
             }
             if (music->StartCueLatched) {
+                // From the data start, with the end that the silence met
+                // forgotten (the fill clears the end flags).
+                endSeen = 0;
+                fills = 0;
                 OS_DSBufferStop(b);
                 c.ScrambleIndex = 0;
                 SND_StreamFill(k, 0);

@@ -116,7 +116,8 @@ u32 SND_StreamOpen(u32 channel) {
 }
 
 // Takes up to count bytes of the data chunk through the library's buffer;
-// table null writes silence instead.
+// table null writes silence instead.  A file that ends inside its data
+// chunk gives the bytes it had.
 static u32 TakeData(SndChannel& c, u32 count, u8* dest, u32* bytesRead, const u8* table, u8 silence) {
     *bytesRead = 0;
     OS_MMIOINFO info;
@@ -126,8 +127,13 @@ static u32 TakeData(SndChannel& c, u32 count, u8* dest, u32* bytesRead, const u8
     u32 i = 0;
     while (i < n) {
         if (info.pchNext == info.pchEndRead) {
-            if (OS_mmioAdvance(c.File, &info, MMIO_READ) != OS_MMIO_NOERROR || info.pchNext == info.pchEndRead)
+            if (OS_mmioAdvance(c.File, &info, MMIO_READ) != OS_MMIO_NOERROR || info.pchNext == info.pchEndRead) {
+                // The file ends before its data chunk says: what was read
+                // plays, and the data ends here.
+                c.DataChunk.cksize = 0;
+                *bytesRead = i;
                 return SND_E_FAIL;
+            }
         }
         u32 k = (u32)(info.pchEndRead - info.pchNext);
         if (k > n - i) k = n - i;
@@ -189,6 +195,9 @@ u32 SND_StreamFill(u32 channel, u32 quarter) {
     if (music && music->CueMode && music->StartCueLatched) {
         music->CueMode = 0;
         music->StartCueLatched = 0;
+        // The music starts afresh: an end its silence met is forgotten.
+        c.EndedRegion1 = 0;
+        c.EndedRegion2 = 0;
         SND_WaveSeekData(c.File, &c.DataChunk, &c.RiffChunk);
         c.DataPosition = 0;
         SND_StreamSkipTo(channel);

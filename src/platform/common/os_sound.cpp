@@ -234,6 +234,12 @@ void OSI_SoundMixLocked(i16* out, u32 frames) {
 
 u32 OSI_SoundDeviceRate(void) { return DeviceRate; }
 
+int OSI_SoundAnyPlaying(void) {
+    for (OS_DSBufferRec* b = Buffers; b; b = b->next)
+        if (b->playing) return 1;
+    return 0;
+}
+
 void OSI_SoundReset(void) {
     int wasOpen;
     {

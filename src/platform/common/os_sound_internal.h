@@ -17,6 +17,8 @@ extern std::mutex OSI_SoundLock;
 // Mixes every playing buffer into frames of 16-bit stereo at the device rate
 // and moves their cursors (OSI_SoundLock held).
 void OSI_SoundMixLocked(i16* out, u32 frames);
+// 1 when a buffer plays (OSI_SoundLock held).
+int OSI_SoundAnyPlaying(void);
 // The device rate the mixer works at.
 u32 OSI_SoundDeviceRate(void);
 // Releases every buffer and forgets the device (headless reset).

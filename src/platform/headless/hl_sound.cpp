@@ -48,6 +48,12 @@ void OSB_SoundSync(void) {
     if (due <= MixedFrames) return;
     u64 n = due - MixedFrames;
     MixedFrames = due;
+    if (!OSI_SoundAnyPlaying()) {
+        // Silence, without running the mixer over it.
+        size_t room = OutputCap - Output.size();
+        Output.insert(Output.end(), (size_t)(2 * n < room ? 2 * n : room), (i16)0);
+        return;
+    }
     static i16 chunk[2 * 4096];
     while (n) {
         u32 k = n < 4096 ? (u32)n : 4096;
