@@ -116,7 +116,8 @@ TEST_F(ToolTest, DemoStartsUpAndSavDumpShowsTheFile) {
     mkdir((game + "/SAV").c_str(), 0755);
     std::string out;
     ASSERT_EQ(RunTool("dat build '" + DemoJson + "' '" + game + "/TALVEK35.DAT'", &out), 0) << out;
-    reg.Write("[HKEY_CURRENT_USER\\Software\\Studio Talvek\\DEMO]\n\"CDPath\"=\"" + game + "\"\n");
+    reg.Write("[HKEY_CURRENT_USER\\Software\\Studio Talvek\\DEMO]\n\"CDPath\"=\"" + game +
+              "\"\n\"Install KOE\"=dword:00000001\n");
     ASSERT_TRUE(OS_SetProgramFolder(game.c_str(), "TALVEK35.EXE"));
     ASSERT_EQ(SYS_InitPaths(), 1);
     EXPECT_TRUE(HL_TakeMessageBoxes().empty());
