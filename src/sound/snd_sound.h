@@ -34,6 +34,8 @@ u32 SND_StreamFill(u32 channel, u32 quarter);
 void SND_StreamSkipTo(u32 channel);
 // Stops the channel completely (playing or not).
 void SND_StreamStop(u32 channel);
+// Releases the buffer of a channel whose thread has ended, and closes its file.
+void SND_StreamRelease(u32 channel);
 // The class of a channel: 0 effects, 1 voices, 2 music.
 u32 SND_ChannelClass(u32 channel);
 // The group volume of the channel's class (SeVolume, VoiceVolume, BgmVolume).

@@ -105,12 +105,7 @@ u32 SND_StreamStart(u32 channel) {
     c.ThreadQuit = 0;
     c.Thread = OS_CreateThread(SND_StreamThread, (void*)(uintptr_t)channel, &c.ThreadId);
     if (!c.Thread) {
-        OS_EnterCriticalSection(&GameLock);
-        c.Buffer = nullptr;
-        OS_LeaveCriticalSection(&GameLock);
-        OS_DSBufferRelease(b);
-        OS_mmioClose(c.File);
-        c.File = nullptr;
+        SND_StreamRelease(channel);
         return 0;
     }
 
@@ -208,7 +203,8 @@ u32 SND_StreamThread(void* parameter) {
 void SND_Shutdown(void) {
     // Every channel that plays: its buffer stopped, its thread ended, its
     // buffer released.
-    for (SndChannel& c : SndChannels) {
+    for (u32 k = 0; k < SND_CHANNEL_COUNT; k++) {
+        SndChannel& c = SndChannels[k];
         if (!c.Buffer) continue;
         OS_DSBufferStop(c.Buffer);
         c.ThreadQuit = 1;
@@ -217,10 +213,7 @@ void SND_Shutdown(void) {
             OS_CloseThread(c.Thread);
             c.Thread = nullptr;
         }
-        OS_DSBufferRelease(c.Buffer);
-        c.Buffer = nullptr;
-        OS_mmioClose(c.File);
-        c.File = nullptr;
+        SND_StreamRelease(k);
     }
     if (PrimaryBuffer) OS_DSBufferRelease(PrimaryBuffer);
     PrimaryBuffer = nullptr;

@@ -239,6 +239,18 @@ u32 SND_StreamFill(u32 channel, u32 quarter) {
     return OS_DSBufferUnlock(c.Buffer, part[0], size[0], part[1], size[1]);
 }
 
+void SND_StreamRelease(u32 channel) {
+    SndChannel& c = SndChannels[channel];
+    OS_HDSBUFFER b = c.Buffer;
+    // Under GameLock: the frame loop tests Buffer and sets its volume.
+    OS_EnterCriticalSection(&GameLock);
+    c.Buffer = nullptr;
+    OS_LeaveCriticalSection(&GameLock);
+    if (b) OS_DSBufferRelease(b);
+    OS_mmioClose(c.File);
+    c.File = nullptr;
+}
+
 void SND_StreamStop(u32 channel) {
     SndChannel& c = SndChannels[channel];
     OS_EnterCriticalSection(&GameLock);
@@ -259,12 +271,7 @@ void SND_StreamStop(u32 channel) {
             c.Thread = nullptr;
         }
         OS_DSBufferSetCurrentPosition(b, 0);
-        OS_EnterCriticalSection(&GameLock);
-        c.Buffer = nullptr;
-        OS_LeaveCriticalSection(&GameLock);
-        OS_DSBufferRelease(b);
-        OS_mmioClose(c.File);
-        c.File = nullptr;
+        SND_StreamRelease(channel);
     }
     OS_EnterCriticalSection(&GameLock);
     c.ScriptWait = 0;

@@ -92,6 +92,18 @@ bool ReadHeader(OS_MmioRec* h, OS_MMCKINFO* ck) {
     return true;
 }
 
+OS_MmioRec* NewRec(OS_HFILE file, const u8* memory, u64 size) {
+    OS_MmioRec* h = new (std::nothrow) OS_MmioRec;
+    if (!h) return nullptr;
+    h->File = file;
+    h->Memory = memory;
+    h->Size = size;
+    h->BufStart = 0;
+    h->BufLen = 0;
+    h->Pos = 0;
+    return h;
+}
+
 }  // namespace
 
 OS_HMMIO OS_mmioOpen(const char* path) {
@@ -102,32 +114,18 @@ OS_HMMIO OS_mmioOpen(const char* path) {
         OS_CloseFile(f);
         return nullptr;
     }
-    OS_MmioRec* h = new (std::nothrow) OS_MmioRec;
+    OS_MmioRec* h = NewRec(f, nullptr, size);
     if (!h) {
         OS_CloseFile(f);
         return nullptr;
     }
-    h->File = f;
-    h->Memory = nullptr;
-    h->Size = size;
-    h->BufStart = 0;
-    h->BufLen = 0;
-    h->Pos = 0;
     OSI_Log("mmioOpen(%s)", path);
     return h;
 }
 
 OS_HMMIO OS_mmioOpenMemory(const u8* data, u32 size) {
     if (!data && size) return nullptr;
-    OS_MmioRec* h = new (std::nothrow) OS_MmioRec;
-    if (!h) return nullptr;
-    h->File = nullptr;
-    h->Memory = data;
-    h->Size = size;
-    h->BufStart = 0;
-    h->BufLen = 0;
-    h->Pos = 0;
-    return h;
+    return NewRec(nullptr, data, size);
 }
 
 u32 OS_mmioClose(OS_HMMIO h) {

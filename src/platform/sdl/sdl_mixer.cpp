@@ -56,6 +56,25 @@ bool Range(snd_mixer_elem_t* e, long* lo, long* hi) {
     return snd_mixer_selem_get_playback_volume_range(e, lo, hi) == 0 && *hi > *lo;
 }
 
+// The control's element, range and channels for reading or writing the
+// first `channels` values (Lock held).
+struct Control {
+    snd_mixer_t* h;
+    snd_mixer_elem_t* e;
+    long lo, hi;
+    std::vector<snd_mixer_selem_channel_id_t> ch;
+};
+u32 FindControl(OS_HMIXER mixer, u32 controlId, u32 channels, const void* values, Control* c) {
+    c->h = MixerOf(mixer);
+    if (!c->h) return MMSYSERR_INVALHANDLE;
+    c->e = Element(c->h, controlId);
+    if (!c->e || !Range(c->e, &c->lo, &c->hi)) return MIXERR_INVALCONTROL;
+    c->ch = Channels(c->e);
+    if (!values || channels == 0 || channels > OS_MIXER_MAX_CHANNELS || channels > c->ch.size())
+        return MMSYSERR_INVALPARAM;
+    return MMSYSERR_NOERROR;
+}
+
 }  // namespace
 
 u32 OS_MixerOpen(OS_HMIXER* mixer, u32 deviceId) {
@@ -119,39 +138,27 @@ u32 OS_MixerGetLineControl(OS_HMIXER mixer, u32 lineId, u32 controlType, OS_MIXE
 
 u32 OS_MixerGetControlValues(OS_HMIXER mixer, u32 controlId, u32 channels, u32* values) {
     std::lock_guard<std::mutex> g(Lock);
-    snd_mixer_t* h = MixerOf(mixer);
-    if (!h) return MMSYSERR_INVALHANDLE;
-    snd_mixer_elem_t* e = Element(h, controlId);
-    long lo, hi;
-    if (!e || !Range(e, &lo, &hi)) return MIXERR_INVALCONTROL;
-    std::vector<snd_mixer_selem_channel_id_t> ch = Channels(e);
-    if (!values || channels == 0 || channels > OS_MIXER_MAX_CHANNELS || channels > ch.size())
-        return MMSYSERR_INVALPARAM;
-    snd_mixer_handle_events(h);
+    Control c;
+    if (u32 r = FindControl(mixer, controlId, channels, values, &c)) return r;
+    snd_mixer_handle_events(c.h);
     for (u32 i = 0; i < channels; i++) {
-        long raw = lo;
-        if (snd_mixer_selem_get_playback_volume(e, ch[i], &raw) < 0) return MMSYSERR_ERROR;
-        if (raw < lo) raw = lo;
-        if (raw > hi) raw = hi;
-        values[i] = (u32)(((u64)(raw - lo) * 65535 + (u64)(hi - lo) / 2) / (u64)(hi - lo));
+        long raw = c.lo;
+        if (snd_mixer_selem_get_playback_volume(c.e, c.ch[i], &raw) < 0) return MMSYSERR_ERROR;
+        if (raw < c.lo) raw = c.lo;
+        if (raw > c.hi) raw = c.hi;
+        values[i] = (u32)(((u64)(raw - c.lo) * 65535 + (u64)(c.hi - c.lo) / 2) / (u64)(c.hi - c.lo));
     }
     return MMSYSERR_NOERROR;
 }
 
 u32 OS_MixerSetControlValues(OS_HMIXER mixer, u32 controlId, u32 channels, const u32* values) {
     std::lock_guard<std::mutex> g(Lock);
-    snd_mixer_t* h = MixerOf(mixer);
-    if (!h) return MMSYSERR_INVALHANDLE;
-    snd_mixer_elem_t* e = Element(h, controlId);
-    long lo, hi;
-    if (!e || !Range(e, &lo, &hi)) return MIXERR_INVALCONTROL;
-    std::vector<snd_mixer_selem_channel_id_t> ch = Channels(e);
-    if (!values || channels == 0 || channels > OS_MIXER_MAX_CHANNELS || channels > ch.size())
-        return MMSYSERR_INVALPARAM;
+    Control c;
+    if (u32 r = FindControl(mixer, controlId, channels, values, &c)) return r;
     for (u32 i = 0; i < channels; i++) {
         u64 v = values[i] > 65535 ? 65535 : values[i];
-        long raw = lo + (long)((v * (u64)(hi - lo) + 32767) / 65535);
-        if (snd_mixer_selem_set_playback_volume(e, ch[i], raw) < 0) return MMSYSERR_ERROR;
+        long raw = c.lo + (long)((v * (u64)(c.hi - c.lo) + 32767) / 65535);
+        if (snd_mixer_selem_set_playback_volume(c.e, c.ch[i], raw) < 0) return MMSYSERR_ERROR;
     }
     OSI_Log("MixerSet(%u)", controlId);
     return MMSYSERR_NOERROR;
