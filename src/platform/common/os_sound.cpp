@@ -42,6 +42,7 @@ struct OS_DSBufferRec {
 namespace {
 
 OS_DSoundRec Device;
+OS_DSBufferRec Primary;  // the one primary buffer of the device
 OS_DSBufferRec* Buffers = nullptr;  // secondary buffers
 u32 DeviceRate = 44100;
 u32 LatencyFrames = 1024;
@@ -314,10 +315,8 @@ u32 OS_DSoundCreateBuffer(OS_HDSOUND device, const OS_DSBUFFERDESC* desc, OS_HDS
     OS_DSBufferRec* b = nullptr;
     if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
         if (desc->dwBufferBytes || desc->lpwfxFormat) return DSERR_INVALIDPARAM;
-        b = new (std::nothrow) OS_DSBufferRec();
-        if (!b) return DSERR_OUTOFMEMORY;
-        b->primary = 1;
-        *buffer = b;
+        Primary.primary = 1;
+        *buffer = &Primary;
         return DS_OK;
     }
     const OS_WAVEFORMATEX* f = desc->lpwfxFormat;
@@ -500,10 +499,7 @@ u32 OS_DSBufferGetVolume(OS_HDSBUFFER h, i32* volume) {
 
 u32 OS_DSBufferRelease(OS_HDSBUFFER h) {
     if (!h) return DSERR_INVALIDPARAM;
-    if (h->primary) {
-        delete h;
-        return DS_OK;
-    }
+    if (h->primary) return DS_OK;
     std::lock_guard<std::mutex> g(OSI_SoundLock);
     OSB_SoundSync();
     for (OS_DSBufferRec** p = &Buffers; *p; p = &(*p)->next)
