@@ -3,7 +3,7 @@ set(DEMO_DIR ${CMAKE_BINARY_DIR}/demo/DEMO0)
 set(DEMO_STAMP ${CMAKE_BINARY_DIR}/demo/demo.stamp)
 
 # The game folder's subfolders.
-set(DEMO_FOLDERS CUR TXT BPX MSK QSN SAV Mov)
+set(DEMO_FOLDERS CUR TXT BPX MSK QSN SAV Mov KOE BGM)
 set(DEMO_FOLDER_COMMANDS "")
 foreach(folder IN LISTS DEMO_FOLDERS)
   list(APPEND DEMO_FOLDER_COMMANDS COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_DIR}/${folder})
@@ -26,11 +26,30 @@ foreach(cursor talvek32 talvek08)
   list(APPEND DEMO_CURSOR_OUTPUTS ${out})
 endforeach()
 
+# The sounds, from the plain WAVE files of demo/sound (made by its
+# make_sounds.sh): effects in QSN, the voice in KOE (voices are installed),
+# music in BGM under the disc path (the game folder itself).
+set(DEMO_SOUND_OUTPUTS "")
+foreach(entry "se_chime.wav;qsn;QSN/CHIME.QSN" "se_click.wav;qsn;QSN/CLICK.QSN" "koe_0001.wav;koe;KOE/0001.KOE"
+              "bgm01.wav;bgm;BGM/BGM01.BGM")
+  list(GET entry 0 wav)
+  list(GET entry 1 kind)
+  list(GET entry 2 target)
+  set(out ${DEMO_DIR}/${target})
+  get_filename_component(out_dir ${out} DIRECTORY)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND $<TARGET_FILE:talvek-tool> wav scramble --kind ${kind} ${CMAKE_SOURCE_DIR}/demo/sound/${wav} ${out}
+    DEPENDS talvek-tool ${CMAKE_SOURCE_DIR}/demo/sound/${wav}
+    COMMENT "Demo sound ${target}")
+  list(APPEND DEMO_SOUND_OUTPUTS ${out})
+endforeach()
+
 add_custom_command(OUTPUT ${DEMO_STAMP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_DIR}
   ${DEMO_FOLDER_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E touch ${DEMO_STAMP}
-  DEPENDS ${DEMO_CURSOR_OUTPUTS}
+  DEPENDS ${DEMO_CURSOR_OUTPUTS} ${DEMO_SOUND_OUTPUTS}
   COMMENT "Building the demo game")
 add_custom_target(demo ALL DEPENDS ${DEMO_STAMP})
 

@@ -2,7 +2,8 @@
 # Sets up a fresh Debian machine and runs every test:
 #   1. the unit tests and the desktop tests (the real programs under Xvfb),
 #   2. the unit tests again built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. the fuzz targets (clang, libFuzzer) for a bounded time each.
+#   3. the sound thread tests built with ThreadSanitizer,
+#   4. the fuzz targets (clang, libFuzzer) for a bounded time each.
 # Prints each runner's summary and a final one; exits non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,12 +39,15 @@ run_suite unit+desktop "$root/build-ci/main" -DCMAKE_BUILD_TYPE=RelWithDebInfo -
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite sanitizers "$root/build-ci/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_SANITIZE=ON \
   -DTALVEK_SDL=OFF -DTALVEK_BENCH=OFF -- -L unit
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  run_suite threads "$root/build-ci/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_TSAN=ON \
+  -DTALVEK_SDL=OFF -DTALVEK_BENCH=OFF -- -L tsan
 CC=clang CXX=clang++ run_suite fuzz "$root/build-ci/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_FUZZ=ON \
   -DTALVEK_SDL=OFF -DTALVEK_BENCH=OFF -DTALVEK_FUZZ_SECONDS="$fuzz_seconds" -- -L fuzz
 
 echo "==== summary"
 status=0
-for name in unit+desktop sanitizers fuzz; do
+for name in unit+desktop sanitizers threads fuzz; do
   echo "$name: ${result[$name]:-not run}"
   [ "${result[$name]:-}" = "passed" ] || status=1
 done

@@ -17,6 +17,8 @@ extern const char TOOL_BpxUsage[];
 int TOOL_BpxRun(int argc, char** argv);
 extern const char TOOL_MskUsage[];
 int TOOL_MskRun(int argc, char** argv);
+extern const char TOOL_WavUsage[];
+int TOOL_WavRun(int argc, char** argv);
 
 static const TOOL_Kind Kinds[] = {
     {"pkg", TOOL_PkgUsage, TOOL_PkgRun},
@@ -28,6 +30,7 @@ static const TOOL_Kind Kinds[] = {
     {"ani", TOOL_AniUsage, TOOL_Ani},
     {"bpx", TOOL_BpxUsage, TOOL_BpxRun},
     {"msk", TOOL_MskUsage, TOOL_MskRun},
+    {"wav", TOOL_WavUsage, TOOL_WavRun},
     {nullptr, nullptr, nullptr},
 };
 

@@ -29,9 +29,26 @@ static const OS_DialogControl RestartControls[] = {
     {OS_CTRL_DEFBUTTON, 42, "いいえ", WS_TABSTOP, 0, 0, 0, 0},
 };
 
+// The disc question of the sound executors: its procedure places the controls.
+static const OS_DialogControl DiscErrorControls[] = {
+    {OS_CTRL_STATIC, 70, "ゲームディスクが見つかりません", SS_CENTER, 0, 0, 0, 0},
+    {OS_CTRL_STATIC, 71,
+     "ゲームディスクを入れて［ディスクを確認する］ボタンを押すか、［終了する］ボタンを押してゲームを終了して下さい。",
+     SS_LEFT, 0, 0, 0, 0},
+    {OS_CTRL_GROUPBOX, 72, "※ ご注意 ※", SS_CENTER, 0, 0, 0, 0},
+    {OS_CTRL_STATIC, 73,
+     "ディスクを入れてから確認できるまで、時間がかかる場合があります。［ディスクを確認する］ボタンを押しても、"
+     "またこのメッセージが表示される場合は、数秒待ってから再度押してみて下さい。",
+     SS_LEFT, 0, 0, 0, 0},
+    {OS_CTRL_DEFBUTTON, 74, "ディスクを確認する", WS_TABSTOP, 0, 0, 0, 0},
+    {OS_CTRL_BUTTON, 75, "終了する", WS_TABSTOP, 0, 0, 0, 0},
+};
+
 static const OS_DialogTemplate Dialogs[] = {
     {"END", "終了", QUESTION_STYLE, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 3, EndControls},
     {"RESTART", "タイトルに戻る", QUESTION_STYLE, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 3, RestartControls},
+    {"DISCERROR", "ディスクエラー", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 6,
+     DiscErrorControls},
 };
 
 static const OS_BinaryResource Binaries[] = {

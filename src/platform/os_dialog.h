@@ -102,8 +102,12 @@ void OS_RegisterResources(const OS_ResourceTable* table);
 // WS_VISIBLE.  Returns 0 when the template is unknown.
 OS_HWND OS_CreateDialogParam(const char* templateName, OS_HWND owner, OS_DLGPROC proc, OS_LPARAM param);
 // Modeless dialogs end with OS_DestroyWindow; this marks the result and
-// destroys the dialog.
+// hides the dialog (and ends the loop of a modal one).
 int OS_EndDialog(OS_HWND dlg, intptr_t result);
+// A modal dialog: made and shown like OS_CreateDialogParam, with the owner
+// disabled while it runs its own message loop until the procedure calls
+// OS_EndDialog; returns that result, -1 when the dialog could not be made.
+intptr_t OS_DialogBoxParam(const char* templateName, OS_HWND owner, OS_DLGPROC proc, OS_LPARAM param);
 OS_HWND OS_GetDlgItem(OS_HWND dlg, int id);
 int OS_GetDlgCtrlID(OS_HWND ctrl);
 int OS_SetDlgItemText(OS_HWND dlg, int id, const char* text);

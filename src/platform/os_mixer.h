@@ -6,8 +6,10 @@
 // MMSYSERR_NOERROR (0) or an error code; a missing device, line or control
 // fails, and the callers then leave that volume alone.
 //
-// The real back end has no mixer yet, so every open fails there.  The headless
-// back end can be given lines (HL_SetMixerLine) for tests.
+// The real back end uses ALSA's simple controls "Master" (the speakers) and
+// "PCM" (the WAVE output) of the default card, each channel shown as 0 to
+// 65535; without the card or the control the open or the line fails.  The
+// headless back end can be given lines (HL_SetMixerLine) for tests.
 #pragma once
 
 #include "platform/os_types.h"

@@ -3,6 +3,7 @@
 #include "script/sub_flow.h"
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
+#include "script/sub_sound.h"
 #include "script/sub_vars.h"
 #include "script/sub_wait.h"
 
@@ -57,4 +58,38 @@ void SUB_FillOpcodeTable(void) {
     t[0x34] = CMD_SCENERETURN;
     t[0x35] = CMD_SCENEJUMP;
     t[0x40] = CMD_IF;
+
+    // Sound and movies.
+    t[0xe0] = CMD_SELOOP;
+    t[0xe1] = CMD_SELOOPWAIT;
+    t[0xe2] = CMD_SE;
+    t[0xe3] = CMD_SEWAIT;
+    t[0xe4] = CMD_SESTOP;
+    t[0xe5] = CMD_SESTOPALL;
+    t[0xe6] = CMD_SELOOPFADE;
+    t[0xe7] = CMD_SELOOPWAITFADE;
+    t[0xe8] = CMD_SEFADE;
+    t[0xe9] = CMD_SEWAITFADE;
+    t[0xea] = CMD_SEFADEOUT;
+    t[0xeb] = CMD_SEFADEOUTALL;
+    t[0xee] = CMD_KOE;
+    t[0xef] = CMD_KOEWAIT;
+    t[0xf0] = CMD_BGMLOOP;
+    t[0xf1] = CMD_BGMLOOPWAIT;
+    t[0xf2] = CMD_BGM;
+    t[0xf3] = CMD_BGMSTOP;
+    t[0xf4] = CMD_BGMSTOPALL;
+    t[0xf5] = CMD_BGMLOOPFADE;
+    t[0xf6] = CMD_BGMLOOPWAITFADE;
+    t[0xf7] = CMD_BGMFADE;
+    t[0xf8] = CMD_BGMFADEOUT;
+    t[0xf9] = CMD_BGMFADEOUTALL;
+    t[0x100] = CMD_BGMSTART;
+    t[0x101] = CMD_BGMSTARTALL;
+    t[0x104] = CMD_BGMCUE;
+    t[0x130] = CMD_MOVIELOOP;
+    t[0x131] = CMD_MOVIEWAIT;
+    t[0x132] = CMD_MOVIE;
+    t[0x133] = CMD_MOVIEWAIT;
+    t[0x134] = CMD_MOVIESTOP;
 }

@@ -8,6 +8,7 @@
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
 #include "sound/snd_globals.h"
+#include "sound/snd_sound.h"
 
 #define LOW(x) ((u8)((x) & 0xFF))
 
@@ -173,6 +174,9 @@ void SYS_GameFrame(void) {
         ScenarioOnly();
     else
         WithSystemScene();
+
+    // 8. Sound levels: voice ducking and the fades, every iteration.
+    SND_LevelStep();
 
     // 10.
     u32 moviePlaying = MoviePlaying;

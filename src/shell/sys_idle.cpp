@@ -12,9 +12,11 @@
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
 #include "sound/snd_globals.h"
+#include "sound/snd_sound.h"
 
 SYS_LoadExecutor LoadExecutorTable[8];
-SYS_SoundExecutor SoundExecutorTable[9];
+SYS_SoundExecutor SoundExecutorTable[SND_REQ_KIND_COUNT];
+static_assert(SND_REQ_KIND_COUNT == 10, "SoundExecutorTable has one slot per request kind");
 SYS_StreamStop SndStreamStopTable[20];
 
 // The load and flip kinds in the order the pass latches them.
@@ -212,6 +214,7 @@ static void FullScreenSteps(void) {
         FullScreen = 0;
         MinimizedFromFullScreen = 1;
         MenuPopupOpen = 0;
+        SND_MuteAllStreams();
         OS_ShowWindow(OS_FindWindow("Shell_TrayWnd", nullptr), SW_SHOWNORMAL);
         FocusChangeExpected = 0;
     }
@@ -235,11 +238,11 @@ void SYS_IdlePass(void) {
     VoiceStarted = 0;
     for (SndChannel& c : SndChannels) {
         if (c.Busy) continue;
-        for (u32 kind = 0; kind < SND_REQ_KIND_COUNT; kind++)
-            if (c.Request[kind]) {
+        for (const SndRequestKindRec& kind : SndRequestKinds)
+            if (c.*kind.Request) {
                 c.Busy = 1;
-                c.Latched[kind] = 1;
-                c.Request[kind] = 0;
+                c.*kind.Latched = 1;
+                c.*kind.Request = 0;
             }
     }
     OS_LeaveCriticalSection(&GameLock);
@@ -273,13 +276,13 @@ void SYS_IdlePass(void) {
     for (u32 k = 0; k < SND_CHANNEL_COUNT; k++) {
         SndChannel& c = SndChannels[k];
         for (u32 kind = 0; kind < SND_REQ_KIND_COUNT; kind++) {
-            if (!c.Latched[kind]) continue;
+            if (!(c.*SndRequestKinds[kind].Latched)) continue;
             if (kind == SND_REQ_STOP) {
                 if (SndStreamStopTable[k]) SndStreamStopTable[k]();
                 OS_EnterCriticalSection(&GameLock);
                 c.FadingIn = 0;
                 c.FadingOut = 0;
-                c.Latched[kind] = 0;
+                c.StopLatched = 0;
                 c.Busy = 0;
                 c.StopWait = 0;
                 OS_LeaveCriticalSection(&GameLock);
@@ -354,4 +357,5 @@ void SYS_IdlePass(void) {
 void SYS_FillTables(void) {
     SUB_FillOpcodeTable();
     DISP_FillTables();
+    SND_FillTables();
 }

@@ -17,6 +17,7 @@
 #include "shell/sys_config.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_paths.h"
+#include "sound/snd_sound.h"
 
 extern const OS_ResourceTable SYS_Resources;
 
@@ -96,6 +97,13 @@ int SYS_StartUp(void* instance, int showCommand) {
     MainWnd = OS_CreateWindowEx(0, "Talvek35", GameTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                                 WindowX, WindowY, 2 * FrameCx + GAME_WIDTH, 2 * FrameCy + CaptionMenuCy + GAME_HEIGHT, 0,
                                 0, nullptr);
+
+    // 8. The audio device (its failure has shown its message).
+    if (!SND_InitDirectSound()) {
+        SYS_FreeAll();
+        OS_DestroyWindow(MainWnd);
+        return 0;
+    }
 
     // 9. No Restore and no Size in the system menu.
     SystemMenu = OS_GetSystemMenu(MainWnd, FALSE);

@@ -57,7 +57,7 @@ typedef void (*SYS_LoadExecutor)(void);
 typedef void (*SYS_SoundExecutor)(u32 channel);
 typedef void (*SYS_StreamStop)(void);
 extern SYS_LoadExecutor LoadExecutorTable[8];      // by LoadKind
-extern SYS_SoundExecutor SoundExecutorTable[9];    // by SndRequestKind; the stop slot stays empty
+extern SYS_SoundExecutor SoundExecutorTable[10];   // by SndRequestKind; the stop slot stays empty
 extern SYS_StreamStop SndStreamStopTable[20];      // entry k stops channel k
 // Fills every table of routines (OpcodeTable first).
 void SYS_FillTables(void);

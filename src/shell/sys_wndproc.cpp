@@ -7,6 +7,7 @@
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
 #include "sound/snd_mixer.h"
+#include "sound/snd_sound.h"
 
 static OS_LRESULT OnClose(void) {
     if (GameThreadStop) return 0;
@@ -32,6 +33,10 @@ static OS_LRESULT OnClose(void) {
         if (TextBoxes[k].InUse) SYS_CloseTextBox(&TextBoxes[k], 0);
     for (int k = 0; k < 2; k++)
         if (EditBoxes[k].InUse) SYS_CloseTextBox(&EditBoxes[k], 0);
+
+    // 7. The movie: MOV_StopDShow or MOV_StopMciWnd, with the movie player.
+    // 8, 9. Every sound channel and its thread, then the device.
+    SND_Shutdown();
 
     SND_MixerRestore();
 

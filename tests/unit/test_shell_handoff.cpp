@@ -18,12 +18,12 @@ void Flip() {
 }
 void PlayLoop(u32 k) {
     Runs.push_back("play:" + std::to_string(k));
-    SndChannels[k].Latched[SND_REQ_PLAY_LOOP] = 0;
+    SndChannels[k].PlayLoopLatched = 0;
     SndChannels[k].Busy = 0;
 }
 void PlayOnce(u32 k) {
     Runs.push_back("once:" + std::to_string(k));
-    SndChannels[k].Latched[SND_REQ_PLAY_ONCE] = 0;
+    SndChannels[k].PlayOnceLatched = 0;
     SndChannels[k].Busy = 0;
 }
 void StopChannel5() { Runs.push_back("stop:5"); }
@@ -77,19 +77,19 @@ TEST_F(HandOff, ARequestArrivingWhileItsKindIsLatchedIsTakenByTheRunningWork) {
 
 TEST_F(HandOff, ABusyChannelKeepsItsRequestUntilBusyClears) {
     SndChannels[3].Busy = 1;
-    SndChannels[3].Request[SND_REQ_PLAY_ONCE] = 1;
+    SndChannels[3].PlayOnceRequest = 1;
     SYS_IdlePass();
     EXPECT_TRUE(Runs.empty());
-    EXPECT_EQ(SndChannels[3].Request[SND_REQ_PLAY_ONCE], 1u);
+    EXPECT_EQ(SndChannels[3].PlayOnceRequest, 1u);
     SndChannels[3].Busy = 0;
     SYS_IdlePass();
     EXPECT_EQ(Runs, (std::vector<std::string>{"once:3"}));
-    EXPECT_EQ(SndChannels[3].Request[SND_REQ_PLAY_ONCE], 0u);
+    EXPECT_EQ(SndChannels[3].PlayOnceRequest, 0u);
 }
 
 TEST_F(HandOff, StopAndPlayLatchedTogetherRunPlayFirstThenStop) {
-    SndChannels[5].Request[SND_REQ_STOP] = 1;
-    SndChannels[5].Request[SND_REQ_PLAY_LOOP] = 1;
+    SndChannels[5].StopRequest = 1;
+    SndChannels[5].PlayLoopRequest = 1;
     SndChannels[5].StopWait = 1;
     SndChannels[5].FadingOut = 1;
     SYS_IdlePass();

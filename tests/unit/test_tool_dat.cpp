@@ -12,6 +12,7 @@
 #include "script/sub_syssave.h"
 #include "shell/sys_config.h"
 #include "shell/sys_paths.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -19,17 +20,7 @@ const std::string Tool = TALVEK_TOOL;
 const std::string DemoJson = std::string(TALVEK_SOURCE_DIR) + "/demo/talvek35_dat.json";
 
 // Runs the tool; returns its exit code and what it printed (stdout and stderr).
-int RunTool(const std::string& args, std::string* out) {
-    std::string cmd = "'" + Tool + "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    out->clear();
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunTool(const std::string& args, std::string* out) { return RunTalvekTool(args, out); }
 
 class ToolTest : public ::testing::Test {
 protected:
@@ -116,7 +107,8 @@ TEST_F(ToolTest, DemoStartsUpAndSavDumpShowsTheFile) {
     mkdir((game + "/SAV").c_str(), 0755);
     std::string out;
     ASSERT_EQ(RunTool("dat build '" + DemoJson + "' '" + game + "/TALVEK35.DAT'", &out), 0) << out;
-    reg.Write("[HKEY_CURRENT_USER\\Software\\Studio Talvek\\DEMO]\n\"CDPath\"=\"" + game + "\"\n");
+    reg.Write("[HKEY_CURRENT_USER\\Software\\Studio Talvek\\DEMO]\n\"CDPath\"=\"" + game +
+              "\"\n\"Install KOE\"=dword:00000001\n");
     ASSERT_TRUE(OS_SetProgramFolder(game.c_str(), "TALVEK35.EXE"));
     ASSERT_EQ(SYS_InitPaths(), 1);
     EXPECT_TRUE(HL_TakeMessageBoxes().empty());

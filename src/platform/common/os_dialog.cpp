@@ -255,9 +255,45 @@ int OS_EndDialog(OS_HWND dlg, intptr_t result) {
         OSI_Window* w = OSI_GetWindow(dlg);
         if (!w || w->kind != OSI_WK_DIALOG) return 0;
         w->dialogResult = result;
+        w->dialogEnded = true;
     }
     OS_ShowWindow(dlg, SW_HIDE);
     return 1;
+}
+
+intptr_t OS_DialogBoxParam(const char* templateName, OS_HWND owner, OS_DLGPROC proc, OS_LPARAM param) {
+    OS_HWND dlg = OS_CreateDialogParam(templateName, owner, proc, param);
+    if (!dlg) return -1;
+    OSI_Log("DialogBox(%s)", templateName);
+    bool ownerWasEnabled = owner && OS_IsWindowEnabled(owner);
+    if (ownerWasEnabled) OS_EnableWindow(owner, FALSE);
+    OS_ShowWindow(dlg, SW_SHOW);
+    intptr_t result = -1;
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+            OSI_Window* w = OSI_GetWindow(dlg);
+            if (!w) break;
+            if (w->dialogEnded) {
+                result = w->dialogResult;
+                break;
+            }
+        }
+        OS_MSG msg;
+        if (!OS_PeekMessage(&msg, PM_NOREMOVE)) {
+            OSB_ModalIdle(dlg);
+            continue;
+        }
+        if (msg.message == WM_QUIT) break;  // left in the queue for the program's own loop
+        OS_GetMessage(&msg);
+        if (!OS_IsDialogMessage(dlg, &msg)) {
+            OS_TranslateMessage(&msg);
+            OS_DispatchMessage(&msg);
+        }
+    }
+    if (ownerWasEnabled) OS_EnableWindow(owner, TRUE);
+    if (OS_IsWindow(dlg)) OS_DestroyWindow(dlg);
+    return result;
 }
 
 OS_HWND OS_GetDlgItem(OS_HWND dlg, int id) {

@@ -80,6 +80,7 @@ struct OSI_Window {
     // Dialogs
     u16 defId = 0;
     intptr_t dialogResult = 0;
+    bool dialogEnded = false;  // OS_EndDialog was called (ends a modal loop)
     const OS_DialogTemplate* tmpl = nullptr;
     // Input method open status (OS_ImmSetOpenStatus)
     bool imeOpen = false;
@@ -234,6 +235,9 @@ void OSI_Log(const char* fmt, ...);
 void OSB_Pump(void);
 // Waits up to timeoutMs for an event or a posted message.
 void OSB_WaitEvent(u32 timeoutMs);
+// A modal dialog's loop found no message: wait for the user (headless: do
+// the test's next queued action in the dialog).
+void OSB_ModalIdle(OS_HWND dlg);
 // Something visible changed (model, picture, cursor); may be called from any thread.
 void OSB_Wake(void);
 int OSB_MessageBox(const char* textUtf8, const char* captionUtf8, u32 type);

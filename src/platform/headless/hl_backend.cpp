@@ -2,6 +2,7 @@
 // probes and display modes.  The window model itself lives in the common
 // part of the layer; the user's actions are injected in hl_input.cpp.
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -27,6 +28,16 @@ u32 DxVersion = 0x801;
 std::vector<OS_DEVMODE> Modes = {{640, 480, 32, 60}, {800, 600, 32, 60}};
 u32 DesktopBits = 32;
 std::atomic<int> FullScreen{0};
+// Sleeps that wait for the test to move the clock: the deadline of every
+// thread asleep in them.
+std::atomic<int> SleepWaitsForClock{0};
+std::mutex ClockLock;
+std::condition_variable ClockMoved, SleepersChanged;
+std::vector<u32> Deadlines;
+void ClockChanged() {
+    std::lock_guard<std::mutex> g(ClockLock);
+    ClockMoved.notify_all();
+}
 }  // namespace
 
 void HL_ResetBackend(void) {
@@ -43,11 +54,34 @@ void HL_ResetBackend(void) {
     Modes = {{640, 480, 32, 60}, {800, 600, 32, 60}};
     DesktopBits = 32;
     FullScreen = 0;
+    SleepWaitsForClock = 0;
+    ClockChanged();
 }
 
-void HL_SetTime(u32 ms) { Clock = ms; }
-void HL_AdvanceTime(u32 ms) { Clock += ms; }
+void HL_SetTime(u32 ms) {
+    Clock = ms;
+    ClockChanged();
+}
+void HL_AdvanceTime(u32 ms) {
+    Clock += ms;
+    ClockChanged();
+}
 void HL_SetSleepAdvancesClock(int on) { SleepAdvances = on ? 1 : 0; }
+
+void HL_SetSleepWaitsForClock(int on) {
+    SleepWaitsForClock = on ? 1 : 0;
+    ClockChanged();
+}
+
+void HL_WaitForSleepers(int n) {
+    std::unique_lock<std::mutex> g(ClockLock);
+    SleepersChanged.wait(g, [n] {
+        if ((int)Deadlines.size() < n) return false;
+        for (u32 d : Deadlines)
+            if ((i32)(Clock - d) >= 0) return false;  // due: about to wake
+        return true;
+    });
+}
 
 void HL_SetRealTime(int on) {
     RealClock = on ? 1 : 0;
@@ -145,6 +179,20 @@ void OSB_Sleep(u32 ms) {
         std::lock_guard<std::mutex> g(HlLock);
         Sleeps.push_back(ms);
     }
+    if (SleepWaitsForClock && !RealClock) {
+        std::unique_lock<std::mutex> g(ClockLock);
+        u32 deadline = Clock + ms;
+        Deadlines.push_back(deadline);
+        SleepersChanged.notify_all();
+        ClockMoved.wait(g, [deadline] { return !SleepWaitsForClock || (i32)(Clock - deadline) >= 0; });
+        for (size_t i = 0; i < Deadlines.size(); i++)
+            if (Deadlines[i] == deadline) {
+                Deadlines.erase(Deadlines.begin() + (long)i);
+                break;
+            }
+        SleepersChanged.notify_all();
+        return;
+    }
     if (SleepAdvances)
         Clock += ms;
     else
@@ -180,4 +228,40 @@ u32 OSB_DxVersion(void) {
 void OSB_ScreenSize(i32* w, i32* h) {
     *w = 1024;
     *h = 768;
+}
+
+// ---- modal dialogs ------------------------------------------------------------------
+
+namespace {
+std::mutex ModalLock;
+std::deque<std::function<void(OS_HWND)>> ModalActions;
+}  // namespace
+
+void HL_PushModalAction(std::function<void(OS_HWND dlg)> action) {
+    std::lock_guard<std::mutex> g(ModalLock);
+    ModalActions.push_back(std::move(action));
+}
+
+void HL_PushModalClick(int controlId) {
+    HL_PushModalAction([controlId](OS_HWND dlg) { HL_Click(dlg, controlId); });
+}
+
+void HL_ResetModal(void) {
+    std::lock_guard<std::mutex> g(ModalLock);
+    ModalActions.clear();
+}
+
+void OSB_ModalIdle(OS_HWND dlg) {
+    std::function<void(OS_HWND)> action;
+    {
+        std::lock_guard<std::mutex> g(ModalLock);
+        if (!ModalActions.empty()) {
+            action = std::move(ModalActions.front());
+            ModalActions.pop_front();
+        }
+    }
+    if (action)
+        action(dlg);
+    else
+        OS_SendMessage(dlg, WM_CLOSE, 0, 0);
 }

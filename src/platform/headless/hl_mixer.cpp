@@ -1,5 +1,5 @@
 // The headless system mixer: lines that tests give it.
-#include "platform/common/os_mixer_model.h"
+#include "platform/headless/hl_mixer_model.h"
 #include "platform/headless/os_headless.h"
 #include "platform/os_mixer.h"
 

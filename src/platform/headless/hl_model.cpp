@@ -2,10 +2,12 @@
 #include <cstring>
 
 #include "platform/common/os_internal.h"
-#include "platform/common/os_mixer_model.h"
+#include "platform/headless/hl_mixer_model.h"
 #include "platform/headless/os_headless.h"
 
 void HL_ResetBackend(void);
+void HL_ResetSound(void);
+void HL_ResetModal(void);
 void OSI_ResetGdi(void);
 std::vector<OS_RECT> OSI_ExcludedRects(OS_HDC dc);
 extern std::atomic<u32> OSI_PresentCount;
@@ -27,6 +29,8 @@ void HL_Reset(void) {
         OSI_CursorClipped = 0;
     }
     HL_ResetBackend();
+    HL_ResetSound();
+    HL_ResetModal();
     OSI_MixerReset();
     std::lock_guard<std::mutex> g(OSI_LogLock);
     OSI_LogEntries.clear();

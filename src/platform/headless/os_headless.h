@@ -8,11 +8,13 @@
 // back for assertions about order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/os_dialog.h"
 #include "platform/os_misc.h"
+#include "platform/os_sound.h"
 #include "platform/os_window.h"
 
 // Forgets every window, menu, GDI object, cursor, queued message, answer and
@@ -31,6 +33,12 @@ void HL_SetSleepAdvancesClock(int on);
 void HL_SetRealTime(int on);
 // Every OS_Sleep duration since the last call, in order (all threads).
 std::vector<u32> HL_TakeSleeps(void);
+// When on, OS_Sleep(n) waits until the test has moved the clock n ms on
+// (threads that poll on the clock, stepped by the test).  Off again with 0.
+void HL_SetSleepWaitsForClock(int on);
+// Waits until at least n threads sleep in such a sleep and none of them is
+// due to wake at the present clock: every thread has finished its pass.
+void HL_WaitForSleepers(int n);
 
 // ---- message boxes ----------------------------------------------------------------
 struct HL_MessageBoxRecord {
@@ -57,6 +65,33 @@ int HL_IsFullScreen(void);
 void HL_SetMixerLine(u32 componentType, const std::vector<u32>& values, u32 minimum = 0, u32 maximum = 65535);
 // The line's current channel values (empty without the line).
 std::vector<u32> HL_MixerLineValues(u32 componentType);
+
+// ---- the audio device -------------------------------------------------------------------
+// Without a device (0) OS_DirectSoundCreate fails; there is one by default.
+void HL_SetSoundDevice(int present);
+// What the device played since the last call: 16-bit stereo frames at
+// HL_SoundDeviceRate, mixed up to the present clock.  At most about 95 s
+// are kept.
+std::vector<i16> HL_TakeSoundOutput(void);
+// The device's rate (0 while it is not open).
+u32 HL_SoundDeviceRate(void);
+// Runs the mixer for frames of output as the real device's callback does,
+// outside the clock (benchmarks).
+void HL_SoundMix(i16* out, u32 frames);
+// A buffer's bytes, volume and whether it plays.
+std::vector<u8> HL_SoundBufferBytes(OS_HDSBUFFER buffer);
+i32 HL_SoundBufferVolume(OS_HDSBUFFER buffer);
+int HL_SoundBufferPlaying(OS_HDSBUFFER buffer);
+// Secondary buffers that exist.
+u32 HL_SoundBufferCount(void);
+
+// ---- modal dialogs --------------------------------------------------------------------
+// What the user does in the next modal dialog (OS_DialogBoxParam): each
+// action is run once, in order, when its dialog's loop finds no message;
+// a loop without a queued action closes its dialog with the close box.
+void HL_PushModalAction(std::function<void(OS_HWND dlg)> action);
+// Shorthand: press the control.
+void HL_PushModalClick(int controlId);
 
 // ---- the front image ---------------------------------------------------------------------
 // What the last presentations left in the program's real window: top-down

@@ -768,6 +768,8 @@ void OSB_WaitEvent(u32 timeoutMs) {
     SDL_WaitEventTimeout(nullptr, (int)t);
 }
 
+void OSB_ModalIdle(OS_HWND) { OSB_WaitEvent(10); }
+
 void OSB_Wake(void) {
     if (WakeFlag.exchange(1) == 0 && SDLB_Ready) {
         SDL_Event e;

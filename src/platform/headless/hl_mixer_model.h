@@ -1,5 +1,4 @@
-// The layer's model of the system mixer's lines (see os_mixer.cpp).  Only
-// files under src/platform/ include this.
+// The headless model of the system mixer's lines (see hl_mixer_model.cpp).
 #pragma once
 
 #include "platform/os_types.h"

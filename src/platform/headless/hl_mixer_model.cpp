@@ -1,13 +1,12 @@
-// The system audio mixer.  The layer keeps a small model of the mixer's lines;
-// the real back end fills none yet (every open fails, so the system leaves the
-// volumes alone), the headless back end fills it for tests.
+// The headless system audio mixer: a small model of the mixer's lines that
+// tests fill (without any line there is no mixer).
 #include "platform/os_mixer.h"
 
 #include <mutex>
 #include <vector>
 
 #include "platform/common/os_internal.h"
-#include "platform/common/os_mixer_model.h"
+#include "platform/headless/hl_mixer_model.h"
 
 namespace {
 
