@@ -197,6 +197,7 @@ struct OSI_Dc {
     OS_HBITMAP bitmap = 0, font = 0;
     OS_HBITMAP stockBitmap = 0;
     std::vector<OS_RECT> excluded;  // clip: rectangles taken out of a window DC
+    u32 bkColor = 0xFFFFFF, textColor = 0;  // 0x00BBGGRR
 };
 extern std::map<OS_HGDIOBJ, OSI_GdiObject> OSI_GdiObjects;
 extern std::map<OS_HDC, OSI_Dc> OSI_Dcs;
@@ -204,6 +205,31 @@ extern std::map<OS_HDC, OSI_Dc> OSI_Dcs;
 int OSI_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight);
 // A 32-bit bitmap's pixels, top-down 0xAARRGGBB; 0 for other handles.
 int OSI_BitmapPixels(OS_HBITMAP bmp, i32* width, i32* height, std::vector<u32>* pixels);
+
+// ---- glyphs (os_glyph.cpp): FreeType and fontconfig behind one lock -------------------------
+// One character's ink as 1-bit rows (bit 7 of a byte leftmost), placed from
+// the pen: columns from `left`, rows from `top` rows above the baseline.
+struct OSI_GlyphImage {
+    i32 left = 0, top = 0, width = 0, rows = 0, pitch = 0, advance = 0;
+    const u8* bits = nullptr;
+};
+struct OSI_RealFont;
+// Held around every call below; the images stay valid while it is held.
+std::mutex& OSI_GlyphLock(void);
+// The face for a font request (face CP932 as asked, cell height as
+// CreateFont takes it, weight); null only when no font file exists at all.
+OSI_RealFont* OSI_RealiseFont(const std::string& face, i32 height, i32 weight);
+void OSI_FontCell(const OSI_RealFont* font, i32* ascent, i32* descent);
+// A CP932 character (one byte, or lead << 8 | trail), rasterised once and
+// kept.  Returns 0 when the face cannot draw anything.
+int OSI_Glyph(OSI_RealFont* font, u32 code, OSI_GlyphImage* out);
+// Characters rasterised by FreeType so far (cache misses).
+extern std::atomic<u32> OSI_GlyphsRasterised;
+// FreeType alone on the same glyphs (no cache, no copy): the reference of
+// the glyph benchmark.  Returns the ink pixels, so the work is not dropped.
+u32 OSI_RasteriseUncached(OSI_RealFont* font, const u32* codes, u32 count);
+// CP932 bytes to character codes as OS_TextOutA reads them.
+u32 OSI_GlyphCodes(const char* text, i32 count, u32* codes, u32 max);
 
 // Icons: the resource each icon handle names.
 extern std::map<OS_HICON, const OS_BinaryResource*> OSI_Icons;

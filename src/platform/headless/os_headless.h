@@ -134,6 +134,15 @@ int HL_GetCursorData(OS_HCURSOR cursor, HL_CursorData* out);
 // 0 when they are refused.
 int HL_ParseCursorBytes(const u8* data, size_t size, HL_CursorData* out);
 
+// ---- glyphs --------------------------------------------------------------------------------
+// Characters FreeType has rasterised for OS_TextOutA so far (each character
+// of a face and size once: later draws come from the layer's cache).
+u32 HL_GlyphsRasterised(void);
+// FreeType alone rasterising the characters of a CP932 text with the font's
+// face and size, without the cache and without drawing: the reference the
+// glyph benchmarks measure against.  Returns a sum of ink so the work stays.
+u32 HL_FreeTypeReference(OS_HFONT font, const char* text, i32 count);
+
 // ---- the call log -----------------------------------------------------------------------------
 // Records layer calls with effects outside the program ("ShowWindow(...)",
 // "DestroyWindow(...)", "WaitForThread(...)", "CloseMutex", "MessageBox(...)",
