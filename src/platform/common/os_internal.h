@@ -128,6 +128,8 @@ extern std::atomic<u32> OSI_ModelGeneration;  // bumped on every visible change
 // Each routes a user's action the way the window system would and posts the
 // resulting messages.  Called on the UI thread.
 void OSI_InputKey(int vk, int down, int repeat);
+// Sends the key-up of every key still held (the focus left the program).
+void OSI_ReleaseKeys(void);
 // Pointer over a top-level window's client area (client coordinates of that
 // top-level window, below its menu bar).  msg is WM_MOUSEMOVE or a button or
 // wheel message; wheelDelta for WM_MOUSEWHEEL.
@@ -141,6 +143,25 @@ void OSI_InputSelect(OS_HWND ctrl, i32 index);
 // Text typed into an edit control replaces its text (cut to its limit on a
 // character boundary); sends EN_CHANGE.
 void OSI_InputEditText(OS_HWND ctrl, const char* cp932);
+// The menu bar's keyboard use, in the order of the other input: called by
+// the message loop's dispatch with every message before its window gets it;
+// returns 1 when the menu bar took the message.  Alt pressed and released
+// alone gives the bar of the window with the keyboard the keyboard (Alt or
+// Esc again takes it back), the arrows move along its items, Enter runs the
+// highlighted item and a mnemonic letter ("&X") runs its item, with Alt or
+// alone while the bar has the keyboard.  Greyed items are passed over and
+// never run.
+int OSI_MenuKeyMessage(const OS_MSG* msg);
+// The window whose menu bar has the keyboard (0: none) and its highlighted
+// item (position, -1 none).  Read by the back end's drawing.
+extern std::atomic<OS_HWND> OSI_MenuKeyWindow;
+extern std::atomic<i32> OSI_MenuKeyItem;
+// The menu bar gives the keyboard back (a click, a focus change, its window
+// disabled, hidden, destroyed or given another menu).  within: 0 for any
+// window, else only when the bar belongs to that window or one inside it.
+void OSI_MenuKeyEnd(OS_HWND within);
+// The mnemonic letter of an item text ("終了(&X)" gives 'X'), 0 when none.
+int OSI_Mnemonic(const char* cp932);
 // A menu item was chosen (id) on the menu shown by wnd.
 void OSI_InputMenuCommand(OS_HWND wnd, u32 id);
 // The pointer hovers a menu item (WM_MENUSELECT).

@@ -227,3 +227,5 @@ u32 HL_FreeTypeReference(OS_HFONT font, const char* text, i32 count) {
     std::lock_guard<std::mutex> g(OSI_GlyphLock());
     return OSI_RasteriseUncached(OSI_RealiseFont(face, height, weight), codes.data(), n);
 }
+
+int HL_MenuKeyItem(OS_HWND wnd) { return wnd && OSI_MenuKeyWindow == wnd ? OSI_MenuKeyItem.load() : -1; }

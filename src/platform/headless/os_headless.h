@@ -91,6 +91,10 @@ void HL_WindowState(OS_HWND top, u32 sizeType);  // SIZE_MINIMIZED, SIZE_RESTORE
 void HL_FocusLost(OS_HWND top);
 void HL_FocusGained(OS_HWND top);
 
+// The item position of wnd's menu bar that the keyboard highlights; -1 when
+// the bar does not have the keyboard.
+int HL_MenuKeyItem(OS_HWND wnd);
+
 // Dispatches queued messages the way a message loop does (offering them to
 // the given dialogs first) until the queue is empty or WM_QUIT comes.
 // Returns 0 when WM_QUIT was taken, else 1.
