@@ -77,8 +77,10 @@ void OSI_InputKey(int vk, int down, int repeat) {
             to = KeyDownWindow[vk];
             KeyDownWindow[vk] = 0;
         }
-        if (to && OS_IsWindow(to)) {
-            OS_PostMessage(to, msg, (OS_WPARAM)vk, lp);
+        if (to) {
+            // Its window is gone: no other window gets a key-up it never
+            // saw go down.
+            if (OS_IsWindow(to)) OS_PostMessage(to, msg, (OS_WPARAM)vk, lp);
             return;
         }
     }
