@@ -60,6 +60,17 @@ const size_t MaxGlyphsPerFont = 8192;  // more than the characters of CP932
 
 const u32 Hiragana_A = 0x3042, Kanji_Kan = 0x6F22;
 
+// The faces, FreeType and fontconfig go at the end of the process.
+struct AtExit {
+    ~AtExit() {
+        std::lock_guard<std::mutex> g(Lock);
+        Requests.clear();
+        if (Library) FT_Done_FreeType(Library);
+        Library = nullptr;
+        if (Ready) FcFini();
+    }
+} CloseAtExit;
+
 bool Init() {
     if (Ready) return Library != nullptr;
     Ready = true;
