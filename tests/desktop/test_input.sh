@@ -23,31 +23,19 @@ sleep 0.5
 mark=0
 since_mark() { tail -n +$((mark + 1)) "$log" | tr '\n' ' ' | sed 's/ *$//'; }
 set_mark() { mark=$(wc -l < "$log"); }
-# expect "WHAT" "LINES": waits up to 5 s for the probe to print exactly these
-# lines since the mark, then moves the mark past them.
+# expect "WHAT" "LINES" [any]: waits up to 5 s for the probe to print
+# exactly these lines since the mark (with "any", in any order: a menu
+# command is posted behind the keys that are already waiting), then moves
+# the mark past them.
+lines() { if [ "$1" = any ]; then sed 's/ \([A-Z]\)/\n\1/g' | sort | tr '\n' ' '; else cat; fi; }
 expect() {
-    local what=$1 want=$2 end=$((SECONDS + 5)) got
-    while :; do
-        got=$(since_mark)
-        [ "$got" = "$want" ] && break
-        if [ $SECONDS -ge $end ]; then
-            dt_fail "$what: got '$got', expected '$want'"
-        fi
-        sleep 0.1
-    done
-    set_mark
-    dt_note "$what: ok"
-}
-# expect_any "WHAT" "LINES": the same lines in any order (a menu command is
-# posted behind the keys that are already waiting).
-expect_any() {
     local what=$1 want end=$((SECONDS + 5)) got
-    want=$(echo "$2" | sed 's/ \([A-Z]\)/\n\1/g' | sort | tr '\n' ' ')
+    want=$(echo "$2" | lines "${3:-}")
     while :; do
-        got=$(since_mark | sed 's/ \([A-Z]\)/\n\1/g' | sort | tr '\n' ' ')
+        got=$(since_mark | lines "${3:-}")
         [ "$got" = "$want" ] && break
         if [ $SECONDS -ge $end ]; then
-            dt_fail "$what: got '$(since_mark)', expected (in any order) '$2'"
+            dt_fail "$what: got '$(since_mark)', expected ${3:+(in any order) }'$2'"
         fi
         sleep 0.1
     done
@@ -83,16 +71,16 @@ expect "Right over the greyed item" "MENUSELECT 14 0"
 xdotool key Return
 expect "Enter" "COMMAND 14 0"
 xdotool key alt Escape Return
-expect_any "Esc leaves the bar" "SYSKEYDOWN 12 SYSKEYUP 12 MENUSELECT 11 0 KEYDOWN 0D 0 KEYUP 0D"
+expect "Esc leaves the bar" "SYSKEYDOWN 12 SYSKEYUP 12 MENUSELECT 11 0 KEYDOWN 0D 0 KEYUP 0D" any
 
 # Mnemonics with Alt; the greyed item's does nothing.
 xdotool key alt+t alt+g
-expect_any "mnemonics" "SYSKEYDOWN 12 SYSKEYDOWN 54 SYSKEYUP 12 KEYUP 54 SYSKEYDOWN 12 SYSKEYDOWN 47 SYSKEYUP 12 KEYUP 47 COMMAND 14 0"
+expect "mnemonics" "SYSKEYDOWN 12 SYSKEYDOWN 54 SYSKEYUP 12 KEYUP 54 SYSKEYDOWN 12 SYSKEYDOWN 47 SYSKEYUP 12 KEYUP 47 COMMAND 14 0" any
 
 # The text box: typing goes into it while it has the focus (its input
 # method open), to the window's keys again once it is closed.
 xdotool key alt+i
-expect_any "box opens" "SYSKEYDOWN 12 SYSKEYDOWN 49 SYSKEYUP 12 COMMAND 17 0 KILLFOCUS COMMAND 452 256 KEYUP 49"
+expect "box opens" "SYSKEYDOWN 12 SYSKEYDOWN 49 SYSKEYUP 12 COMMAND 17 0 KILLFOCUS COMMAND 452 256 KEYUP 49" any
 xdotool type --delay 40 "abc"
 end=$((SECONDS + 5))
 until since_mark | grep -q "TEXT abc"; do

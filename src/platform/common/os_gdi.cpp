@@ -366,23 +366,17 @@ OS_HFONT OS_CreateFont(i32 height, i32, i32, i32, i32 weight, u32, u32, u32, u32
 
 // ---- text into 1-bit bitmaps ----------------------------------------------------------------
 
-u32 OS_SetBkColor(OS_HDC dc, u32 color) {
+static u32 SetDcColor(OS_HDC dc, u32 OSI_Dc::*which, u32 color) {
     std::lock_guard<std::mutex> g(GdiLock);
     OSI_Dc* d = Dc(dc);
     if (!d) return CLR_INVALID;
-    u32 old = d->bkColor;
-    d->bkColor = color & 0xFFFFFF;
+    u32 old = d->*which;
+    d->*which = color & 0xFFFFFF;
     return old;
 }
 
-u32 OS_SetTextColor(OS_HDC dc, u32 color) {
-    std::lock_guard<std::mutex> g(GdiLock);
-    OSI_Dc* d = Dc(dc);
-    if (!d) return CLR_INVALID;
-    u32 old = d->textColor;
-    d->textColor = color & 0xFFFFFF;
-    return old;
-}
+u32 OS_SetBkColor(OS_HDC dc, u32 color) { return SetDcColor(dc, &OSI_Dc::bkColor, color); }
+u32 OS_SetTextColor(OS_HDC dc, u32 color) { return SetDcColor(dc, &OSI_Dc::textColor, color); }
 
 namespace {
 // A colour on a black and white bitmap: the nearer of the two.
