@@ -81,6 +81,7 @@ expect "mnemonics" "SYSKEYDOWN 12 SYSKEYDOWN 54 SYSKEYUP 12 KEYUP 54 SYSKEYDOWN 
 # method open), to the window's keys again once it is closed.
 xdotool key alt+i
 expect "box opens" "SYSKEYDOWN 12 SYSKEYDOWN 49 SYSKEYUP 12 COMMAND 17 0 KILLFOCUS COMMAND 452 256 KEYUP 49" any
+sleep 0.3  # the next frame turns text input on
 xdotool type --delay 40 "abc"
 end=$((SECONDS + 5))
 until since_mark | grep -q "TEXT abc"; do
@@ -91,6 +92,7 @@ since_mark | grep -q "KEYDOWN" && dt_fail "typed keys reached the window: $(sinc
 set_mark
 xdotool key alt+c
 expect "box closes" "COMMAND 18 0 COMMAND 452 512 SETFOCUS"
+sleep 0.3
 xdotool type --delay 40 "x"
 expect "keys back to the window" "KEYDOWN 58 0 KEYUP 58"
 

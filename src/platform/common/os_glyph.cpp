@@ -185,30 +185,31 @@ std::unique_ptr<OSI_RealFont> Open(const std::string& faceCp932, i32 height, i32
     }
     FT_Face f = font->face;
     if (height == 0) height = 12;
+    height = std::clamp(height, -1024, 1024);  // a glyph stays a small bitmap
     // The cell: the face's ascent and descent.  Those of the IPA faces add
     // up to their em, as the cells of the faces they stand in for do, so a
     // full-width character fills its square cell.
     double up = f->units_per_EM ? f->units_per_EM : 1000;
-    double winA = f->ascender, winD = -f->descender;
-    if (winA + winD <= 0) {
+    double asc = f->ascender, desc = -f->descender;
+    if (asc + desc <= 0) {
         if (TT_OS2* os2 = (TT_OS2*)FT_Get_Sfnt_Table(f, FT_SFNT_OS2)) {
-            winA = os2->usWinAscent;
-            winD = os2->usWinDescent;
+            asc = os2->usWinAscent;
+            desc = os2->usWinDescent;
         }
     }
-    if (winA + winD <= 0) {
-        winA = up;
-        winD = 0;
+    if (asc + desc <= 0) {
+        asc = up;
+        desc = 0;
     }
     double ppem;
     if (height > 0) {
-        ppem = height * up / (winA + winD);
-        font->ascent = (i32)std::lround(height * winA / (winA + winD));
+        ppem = height * up / (asc + desc);
+        font->ascent = (i32)std::lround(height * asc / (asc + desc));
         font->descent = height - font->ascent;
     } else {
         ppem = -(double)height;
-        font->ascent = (i32)std::lround(winA * ppem / up);
-        font->descent = (i32)std::lround(winD * ppem / up);
+        font->ascent = (i32)std::lround(asc * ppem / up);
+        font->descent = (i32)std::lround(desc * ppem / up);
     }
     FT_Set_Char_Size(f, 0, (FT_F26Dot6)std::lround(ppem * 64), 72, 72);
     font->embolden = weight >= 600 && !(f->style_flags & FT_STYLE_FLAG_BOLD);

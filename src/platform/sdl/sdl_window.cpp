@@ -64,6 +64,7 @@ OS_HWND PendingFocus = 0;
 u32 PendingSince = 0;
 
 bool KeyToModel[SDL_NUM_SCANCODES], KeyToUi[SDL_NUM_SCANCODES];
+bool LeftAltDown = false;  // as the key events handled so far tell
 
 #define HTMENU_CODE 5
 #define HTCLOSE_CODE 20
@@ -491,12 +492,14 @@ void Handle(const SDL_Event& e, u32 now) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            if (e.key.keysym.scancode == SDL_SCANCODE_LALT) LeftAltDown = e.type == SDL_KEYDOWN;
             OnKey(e.key, e.type == SDL_KEYDOWN);
             InputSeen();
             break;
         case SDL_TEXTINPUT: {
-            // Alt with a letter is a mnemonic, not typing.
-            if ((SDL_GetModState() & KMOD_LALT) || OSI_MenuKeyWindow) break;
+            // Alt with a letter is a mnemonic, not typing.  (The text follows
+            // its key-down; SDL's own modifier state may be ahead of it.)
+            if (LeftAltDown || OSI_MenuKeyWindow) break;
             SDLB_UiEvent t = Ev(SDLB_UI_TEXT);
             t.text = e.text.text;
             QueueUi(t);
