@@ -88,6 +88,34 @@ OS_HFONT OS_CreateFont(i32 height, i32 width, i32 escapement, i32 orientation, i
                        u32 underline, u32 strikeOut, u32 charSet, u32 outPrecision, u32 clipPrecision,
                        u32 quality, u32 pitchAndFamily, const char* face);
 
+// ---- text ----------------------------------------------------------------------------------
+// Colours are 0x00BBGGRR.  A new DC draws black text on white.
+#define CLR_INVALID 0xFFFFFFFFu
+u32 OS_SetBkColor(OS_HDC dc, u32 color);    // returns the previous colour, CLR_INVALID on failure
+u32 OS_SetTextColor(OS_HDC dc, u32 color);  // the same
+// Draws count bytes of CP932 text (one or two bytes a character) with the
+// DC's font into the 1-bit bitmap selected in the memory DC, as GDI leaves
+// it: the top-left of the first cell at (x, y), top-down; each character's
+// cell (its advance by ascent plus descent) filled with the background
+// colour, then its ink in the text colour (a colour nearer white is bit 1).
+int OS_TextOutA(OS_HDC dc, i32 x, i32 y, const char* text, i32 count);
+
+// The font list: one call per scalable face that holds Japanese, names in
+// CP932 (none starting with '@'), the pitch in the low two bits of
+// lfPitchAndFamily.  With a face name in `font`, only that face.  Stops when
+// the callback returns 0; returns the callback's last result (1 when none ran).
+#define LF_FACESIZE 32
+#define FIXED_PITCH 1
+#define VARIABLE_PITCH 2
+#define TRUETYPE_FONTTYPE 0x004u
+struct OS_LOGFONT {
+    i32 lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight;
+    u8 lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision, lfClipPrecision, lfQuality, lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+};
+typedef int (*OS_FONTENUMPROC)(const OS_LOGFONT* font, u32 fontType, OS_LPARAM param);
+int OS_EnumFontFamiliesEx(OS_HDC dc, const OS_LOGFONT* font, OS_FONTENUMPROC proc, OS_LPARAM param, u32 flags);
+
 // ---- clip regions of a window DC -----------------------------------------------------------
 #define RGN_OR 2
 #define RGN_COPY 5

@@ -129,6 +129,15 @@ OS_LRESULT OSI_ControlProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lPa
                 return (OS_LRESULT)at;
             }
             case EM_LIMITTEXT: w->editLimit = (i32)wParam; return 0;
+            case WM_SETFOCUS:
+            case WM_KILLFOCUS:
+                // An edit tells its parent inside the focus change, while it
+                // still exists, as the window system's edit control does.
+                g.unlock();
+                if (edit && parent)
+                    OS_SendMessage(parent, WM_COMMAND,
+                                   OS_MAKELONG(id, msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS), (OS_LPARAM)wnd);
+                return 0;
             case STM_SETIMAGE: {
                 OS_LRESULT old = (OS_LRESULT)w->userData;
                 w->userData = lParam;

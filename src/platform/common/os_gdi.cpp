@@ -364,6 +364,109 @@ OS_HFONT OS_CreateFont(i32 height, i32, i32, i32, i32 weight, u32, u32, u32, u32
     return NewObject(o);
 }
 
+// ---- text into 1-bit bitmaps ----------------------------------------------------------------
+
+static u32 SetDcColor(OS_HDC dc, u32 OSI_Dc::*which, u32 color) {
+    std::lock_guard<std::mutex> g(GdiLock);
+    OSI_Dc* d = Dc(dc);
+    if (!d) return CLR_INVALID;
+    u32 old = d->*which;
+    d->*which = color & 0xFFFFFF;
+    return old;
+}
+
+u32 OS_SetBkColor(OS_HDC dc, u32 color) { return SetDcColor(dc, &OSI_Dc::bkColor, color); }
+u32 OS_SetTextColor(OS_HDC dc, u32 color) { return SetDcColor(dc, &OSI_Dc::textColor, color); }
+
+namespace {
+// A colour on a black and white bitmap: the nearer of the two.
+u8 MonoIndex(u32 c) {
+    u32 r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    return r * 30 + g * 59 + b * 11 >= 12800 ? 1 : 0;
+}
+
+// Bits [x0, x1) of a 1-bit row set to v.
+void FillBits(u8* row, i32 x0, i32 x1, u8 v) {
+    for (i32 x = x0; x < x1;) {
+        u8 mask;
+        i32 n;
+        if ((x & 7) == 0 && x + 8 <= x1) {
+            mask = 0xFF;
+            n = 8;
+        } else {
+            mask = (u8)(0x80 >> (x & 7));
+            n = 1;
+        }
+        if (v) row[x >> 3] |= mask;
+        else row[x >> 3] &= (u8)~mask;
+        x += n;
+    }
+}
+}  // namespace
+
+int OS_TextOutA(OS_HDC dc, i32 x, i32 y, const char* text, i32 count) {
+    if (!text || count <= 0) return 0;
+    // The glyph lock first, then the GDI tables: rasterising runs outside
+    // the GDI lock, so presentations never wait for FreeType.
+    std::lock_guard<std::mutex> fl(OSI_GlyphLock());
+    std::string face;
+    i32 height = 0, weight = FW_NORMAL;
+    OS_HBITMAP bmp;
+    u8 bk, ink;
+    {
+        std::lock_guard<std::mutex> g(GdiLock);
+        OSI_Dc* d = Dc(dc);
+        if (!d || d->wnd) return 0;
+        bmp = d->bitmap;
+        bk = MonoIndex(d->bkColor);
+        ink = MonoIndex(d->textColor);
+        // The stock font of a DC: the Japanese face at the system's size.
+        if (OSI_GdiObject* f = Object(d->font); f && f->kind == OSI_GDI_FONT) {
+            face = f->face;
+            height = f->fontHeight;
+            weight = f->fontWeight;
+        } else {
+            height = 16;
+        }
+    }
+    OSI_RealFont* font = OSI_RealiseFont(face, height, weight);
+    i32 ascent = 0, descent = 0;
+    OSI_FontCell(font, &ascent, &descent);
+    u32 codes[256];
+    u32 n = OSI_GlyphCodes(text, count, codes, 256);
+    OSI_GlyphImage glyphs[256];
+    for (u32 i = 0; i < n; i++)
+        if (!OSI_Glyph(font, codes[i], &glyphs[i])) glyphs[i] = OSI_GlyphImage();
+
+    std::lock_guard<std::mutex> g(GdiLock);
+    OSI_GdiObject* b = Object(bmp);
+    if (!b || b->kind != OSI_GDI_BITMAP || b->bitCount != 1) return 0;
+    i32 w = b->width, h = b->height < 0 ? -b->height : b->height;
+    auto row = [&](i32 top) { return b->bits + (size_t)(b->height < 0 ? top : h - 1 - top) * b->stride; };
+    i32 pen = x;
+    for (u32 i = 0; i < n; i++) {
+        const OSI_GlyphImage& gl = glyphs[i];
+        // The cell in the background colour (the opaque mode of a new DC).
+        i32 x0 = std::max(pen, 0), x1 = std::min(pen + gl.advance, w);
+        for (i32 r = std::max(y, 0); r < std::min(y + ascent + descent, h) && x0 < x1; r++) FillBits(row(r), x0, x1, bk);
+        for (i32 r = 0; r < gl.rows; r++) {
+            i32 ty = y + ascent - gl.top + r;
+            if (ty < 0 || ty >= h) continue;
+            u8* to = row(ty);
+            const u8* from = gl.bits + (size_t)r * gl.pitch;
+            for (i32 c = 0; c < gl.width; c++) {
+                if (!(from[c >> 3] & (0x80 >> (c & 7)))) continue;
+                i32 tx = pen + gl.left + c;
+                if (tx < 0 || tx >= w) continue;
+                if (ink) to[tx >> 3] |= (u8)(0x80 >> (tx & 7));
+                else to[tx >> 3] &= (u8)~(0x80 >> (tx & 7));
+            }
+        }
+        pen += gl.advance;
+    }
+    return 1;
+}
+
 int OSI_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight) {
     std::lock_guard<std::mutex> g(GdiLock);
     OSI_GdiObject* o = Object(font);

@@ -53,16 +53,37 @@ u32 NotifyNext = 0;
 
 }  // namespace
 
+// The window each held key's key-down went to: its key-up goes there too,
+// wherever the focus has gone since, so that no window is left with a key it
+// believes held.
+static OS_HWND KeyDownWindow[256];
+
 void OSI_InputKey(int vk, int down, int repeat) {
     if (vk <= 0 || vk > 255) return;
     i16 old = OSI_KeyStates[vk];
+    if (!down && !(old & 0x8000)) return;  // released already (the focus left mid-press)
     i16 state = down ? (i16)(0x8000 | ((old & 0x8000) ? (old & 1) : ((old & 1) ^ 1))) : (i16)(old & 1);
     OSI_KeyStates[vk] = state;
     bool alt = (OSI_KeyStates[VK_MENU] & 0x8000) != 0;
     bool sys = vk == VK_MENU || vk == VK_F1 + 9 || (alt && vk != VK_CONTROL);
     if (!down && vk == VK_MENU) sys = true;
     u32 msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    OS_LPARAM lp = 1 | (alt ? (1 << 29) : 0) | ((repeat || (!down)) ? (1 << 30) : 0) | (down ? 0 : (1u << 31));
+    OS_LPARAM lp = 1 | (alt ? (1 << 29) : 0) | (((old & 0x8000) || !down) ? (1 << 30) : 0) | (down ? 0 : (1u << 31));
+    (void)repeat;  // a key-down of a key already down is the auto-repeat
+    if (!down) {
+        OS_HWND to;
+        {
+            std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+            to = KeyDownWindow[vk];
+            KeyDownWindow[vk] = 0;
+        }
+        if (to) {
+            // Its window is gone: no other window gets a key-up it never
+            // saw go down.
+            if (OS_IsWindow(to)) OS_PostMessage(to, msg, (OS_WPARAM)vk, lp);
+            return;
+        }
+    }
     OS_HWND focus = OSI_Focus;
     Target t = Look(focus);
     if (!t.wnd) {
@@ -70,7 +91,209 @@ void OSI_InputKey(int vk, int down, int repeat) {
         t = Look(main);
     }
     if (!t.wnd || !t.enabled) return;
+    if (down) {
+        std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+        KeyDownWindow[vk] = t.wnd;
+    }
     OS_PostMessage(t.wnd, msg, (OS_WPARAM)vk, lp);
+}
+
+// Every key still held is let go (its key-up sent where its key-down went).
+void OSI_ReleaseKeys(void) {
+    for (int vk = 1; vk < 256; vk++)
+        if (vk != VK_LBUTTON && vk != VK_RBUTTON && vk != VK_MBUTTON && (OSI_KeyStates[vk] & 0x8000))
+            OSI_InputKey(vk, 0, 0);
+}
+
+// ---- the menu bar's keyboard use ------------------------------------------------------------
+
+std::atomic<OS_HWND> OSI_MenuKeyWindow{0};
+std::atomic<i32> OSI_MenuKeyItem{-1};
+
+namespace {
+bool AltAlone = false;  // Alt is down and no other key went down since
+bool KeyEaten[256];     // the bar took this key's key-down, so it takes its key-up
+
+// The window whose menu bar a key at wnd reaches: wnd or the first of its
+// parents and owners with a menu bar.
+OS_HWND MenuWindowFor(OS_HWND wnd, OSI_Menu** menu) {
+    for (int guard = 0; wnd && guard < 64; guard++) {
+        OSI_Window* w = OSI_GetWindow(wnd);
+        if (!w) return 0;
+        if (OSI_Menu* m = OSI_GetMenu(w->menu); m && !m->system && !m->items.empty()) {
+            *menu = m;
+            return wnd;
+        }
+        wnd = w->parent;  // not to an owner: a dialog's keys stay in the dialog
+    }
+    return 0;
+}
+
+bool Greyed(const OSI_MenuItem& it) { return (it.state & (MF_GRAYED | MF_DISABLED)) != 0; }
+
+// The next item from `from` in direction step that is not greyed, -1 when none.
+i32 NextItem(const OSI_Menu* m, i32 from, i32 step) {
+    i32 n = (i32)m->items.size();
+    for (i32 k = 1; k <= n; k++) {
+        i32 i = ((from + step * k) % n + n) % n;
+        if (!Greyed(m->items[(size_t)i])) return i;
+    }
+    return -1;
+}
+
+i32 MnemonicItem(const OSI_Menu* m, int vk) {
+    for (size_t i = 0; i < m->items.size(); i++)
+        if (OSI_Mnemonic(m->items[i].text.c_str()) == vk) return (i32)i;
+    return -1;
+}
+
+void Highlight(OS_HWND wnd, const OSI_Menu* m, i32 item) {
+    OSI_MenuKeyItem = item;
+    OSI_ModelGeneration++;
+    OSB_Wake();
+    if (item >= 0) OS_PostMessage(wnd, WM_MENUSELECT, OS_MAKELONG(m->items[(size_t)item].id, 0), (OS_LPARAM)m->handle);
+}
+}  // namespace
+
+void OSI_ResetInput(void) {
+    std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+    for (OS_HWND& w : KeyDownWindow) w = 0;
+    for (bool& e : KeyEaten) e = false;
+    AltAlone = false;
+    OSI_MenuKeyWindow = 0;
+    OSI_MenuKeyItem = -1;
+}
+
+int OSI_Mnemonic(const char* cp932) {
+    for (const u8* p = (const u8*)cp932; p && *p; p++) {
+        if (OS_IsLeadByte(*p) && p[1]) {
+            p++;
+            continue;
+        }
+        if (*p == '&' && p[1] && p[1] != '&') {
+            u8 c = p[1];
+            if (c >= 'a' && c <= 'z') c = (u8)(c - 32);
+            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : 0;
+        }
+        if (*p == '&' && p[1] == '&') p++;
+    }
+    return 0;
+}
+
+void OSI_MenuKeyEnd(OS_HWND within) {
+    std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+    OS_HWND bar = OSI_MenuKeyWindow;
+    if (!bar) return;
+    if (within) {
+        bool inside = false;
+        for (OS_HWND w = bar; w && !inside;) {
+            inside = w == within;
+            OSI_Window* rec = OSI_GetWindow(w);
+            w = rec ? (rec->parent ? rec->parent : rec->owner) : 0;
+        }
+        if (!inside && OSI_GetWindow(bar)) return;
+    }
+    OSI_MenuKeyWindow = 0;
+    OSI_MenuKeyItem = -1;
+    OSI_ModelGeneration++;
+    OSB_Wake();
+}
+
+int OSI_MenuKeyMessage(const OS_MSG* msg) {
+    u32 k = msg->message;
+    if (k == WM_LBUTTONDOWN || k == WM_RBUTTONDOWN || k == WM_MBUTTONDOWN) AltAlone = false;
+    if (k != WM_KEYDOWN && k != WM_KEYUP && k != WM_SYSKEYDOWN && k != WM_SYSKEYUP) return 0;
+    int vk = (int)(msg->wParam & 0xFF);
+    bool down = k == WM_KEYDOWN || k == WM_SYSKEYDOWN;
+    bool repeat = down && (msg->lParam & (1 << 30));
+    u32 command = 0;
+    OS_HWND commandWnd = 0;
+    int eaten = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+        OS_HWND bar = OSI_MenuKeyWindow;
+        OSI_Menu* m = nullptr;
+        if (bar) {
+            OSI_Window* w = OSI_GetWindow(bar);
+            m = w ? OSI_GetMenu(w->menu) : nullptr;
+            if (!m || m->items.empty()) {
+                OSI_MenuKeyEnd(0);
+                bar = 0;
+            }
+        }
+        if (!down) {
+            if (KeyEaten[vk]) {
+                KeyEaten[vk] = false;
+                return 1;
+            }
+            if (vk == VK_MENU && AltAlone) {
+                // Alt let go alone: the bar takes the keyboard, at its first
+                // item that can run.
+                AltAlone = false;
+                OSI_Menu* menu = nullptr;
+                OS_HWND owner = MenuWindowFor(OSI_Focus ? OSI_Focus.load() : msg->hwnd, &menu);
+                OSI_Window* ow = OSI_GetWindow(owner);
+                if (owner && ow->enabled && ow->visible && !ow->minimized) {
+                    OSI_MenuKeyWindow = owner;
+                    Highlight(owner, menu, NextItem(menu, -1, 1));
+                }
+            }
+            return 0;
+        }
+        if (bar) {
+            KeyEaten[vk] = true;
+            eaten = 1;
+            AltAlone = false;
+            i32 hot = OSI_MenuKeyItem;
+            switch (vk) {
+                case VK_LEFT:
+                case VK_RIGHT: {
+                    i32 next = NextItem(m, hot < 0 ? (vk == VK_RIGHT ? -1 : 0) : hot, vk == VK_RIGHT ? 1 : -1);
+                    if (next != hot) Highlight(bar, m, next);
+                    break;
+                }
+                case VK_RETURN:
+                    if (hot >= 0 && hot < (i32)m->items.size()) {
+                        command = m->items[(size_t)hot].id;
+                        commandWnd = bar;
+                    }
+                    OSI_MenuKeyEnd(0);
+                    break;
+                case VK_ESCAPE:
+                case VK_MENU: OSI_MenuKeyEnd(0); break;
+                default: {
+                    i32 i = MnemonicItem(m, vk);
+                    if (i >= 0 && !Greyed(m->items[(size_t)i])) {
+                        command = m->items[(size_t)i].id;
+                        commandWnd = bar;
+                        OSI_MenuKeyEnd(0);
+                    }
+                    break;
+                }
+            }
+            if (!command) return 1;
+        } else {
+            if (vk == VK_MENU) {
+                if (!repeat) AltAlone = true;
+                return 0;
+            }
+            AltAlone = false;
+            if (k == WM_SYSKEYDOWN && !repeat) {
+                // Alt with a mnemonic letter runs its item (the window has the
+                // key first, as it had the system key).
+                OSI_Menu* menu = nullptr;
+                OS_HWND owner = MenuWindowFor(OSI_Focus ? OSI_Focus.load() : msg->hwnd, &menu);
+                i32 i = owner ? MnemonicItem(menu, vk) : -1;
+                if (i >= 0) {
+                    command = menu->items[(size_t)i].id;
+                    commandWnd = owner;
+                }
+            }
+            if (!command) return 0;
+        }
+    }
+    OSI_InputMenuCommand(commandWnd, command);  // greyed items send nothing
+    return eaten;
 }
 
 void OSI_InputMouse(OS_HWND top, u32 msg, i32 clientX, i32 clientY, i32 wheelDelta) {
@@ -103,6 +326,7 @@ void OSI_InputMouse(OS_HWND top, u32 msg, i32 clientX, i32 clientY, i32 wheelDel
         case WM_MBUTTONUP: OSI_KeyStates[VK_MBUTTON] = 0; break;
         default: break;
     }
+    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) OSI_MenuKeyEnd(0);
     Target t = Look(target);
     if (!t.wnd) return;
     if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN)
@@ -218,6 +442,7 @@ static bool MenuItemState(OS_HWND wnd, u32 id, u32* state, OS_HMENU* menu) {
 }
 
 void OSI_InputMenuCommand(OS_HWND wnd, u32 id) {
+    OSI_MenuKeyEnd(0);
     u32 state;
     OS_HMENU menu;
     if (!MenuItemState(wnd, id, &state, &menu)) return;

@@ -129,6 +129,8 @@ extern std::atomic<u32> OSI_ModelGeneration;  // bumped on every visible change
 // Each routes a user's action the way the window system would and posts the
 // resulting messages.  Called on the UI thread.
 void OSI_InputKey(int vk, int down, int repeat);
+// Sends the key-up of every key still held (the focus left the program).
+void OSI_ReleaseKeys(void);
 // Pointer over a top-level window's client area (client coordinates of that
 // top-level window, below its menu bar).  msg is WM_MOUSEMOVE or a button or
 // wheel message; wheelDelta for WM_MOUSEWHEEL.
@@ -142,6 +144,25 @@ void OSI_InputSelect(OS_HWND ctrl, i32 index);
 // Text typed into an edit control replaces its text (cut to its limit on a
 // character boundary); sends EN_CHANGE.
 void OSI_InputEditText(OS_HWND ctrl, const char* cp932);
+// The menu bar's keyboard use, in the order of the other input: called by
+// the message loop's dispatch with every message before its window gets it;
+// returns 1 when the menu bar took the message.  Alt pressed and released
+// alone gives the bar of the window with the keyboard the keyboard (Alt or
+// Esc again takes it back), the arrows move along its items, Enter runs the
+// highlighted item and a mnemonic letter ("&X") runs its item, with Alt or
+// alone while the bar has the keyboard.  Greyed items are passed over and
+// never run.
+int OSI_MenuKeyMessage(const OS_MSG* msg);
+// The window whose menu bar has the keyboard (0: none) and its highlighted
+// item (position, -1 none).  Read by the back end's drawing.
+extern std::atomic<OS_HWND> OSI_MenuKeyWindow;
+extern std::atomic<i32> OSI_MenuKeyItem;
+// The menu bar gives the keyboard back (a click, a focus change, its window
+// disabled, hidden, destroyed or given another menu).  within: 0 for any
+// window, else only when the bar belongs to that window or one inside it.
+void OSI_MenuKeyEnd(OS_HWND within);
+// The mnemonic letter of an item text ("終了(&X)" gives 'X'), 0 when none.
+int OSI_Mnemonic(const char* cp932);
 // A menu item was chosen (id) on the menu shown by wnd.
 void OSI_InputMenuCommand(OS_HWND wnd, u32 id);
 // The pointer hovers a menu item (WM_MENUSELECT).
@@ -198,6 +219,7 @@ struct OSI_Dc {
     OS_HBITMAP bitmap = 0, font = 0;
     OS_HBITMAP stockBitmap = 0;
     std::vector<OS_RECT> excluded;  // clip: rectangles taken out of a window DC
+    u32 bkColor = 0xFFFFFF, textColor = 0;  // 0x00BBGGRR
 };
 extern std::map<OS_HGDIOBJ, OSI_GdiObject> OSI_GdiObjects;
 extern std::map<OS_HDC, OSI_Dc> OSI_Dcs;
@@ -205,6 +227,31 @@ extern std::map<OS_HDC, OSI_Dc> OSI_Dcs;
 int OSI_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight);
 // A 32-bit bitmap's pixels, top-down 0xAARRGGBB; 0 for other handles.
 int OSI_BitmapPixels(OS_HBITMAP bmp, i32* width, i32* height, std::vector<u32>* pixels);
+
+// ---- glyphs (os_glyph.cpp): FreeType and fontconfig behind one lock -------------------------
+// One character's ink as 1-bit rows (bit 7 of a byte leftmost), placed from
+// the pen: columns from `left`, rows from `top` rows above the baseline.
+struct OSI_GlyphImage {
+    i32 left = 0, top = 0, width = 0, rows = 0, pitch = 0, advance = 0;
+    const u8* bits = nullptr;
+};
+struct OSI_RealFont;
+// Held around every call below; the images stay valid while it is held.
+std::mutex& OSI_GlyphLock(void);
+// The face for a font request (face CP932 as asked, cell height as
+// CreateFont takes it, weight); null only when no font file exists at all.
+OSI_RealFont* OSI_RealiseFont(const std::string& face, i32 height, i32 weight);
+void OSI_FontCell(const OSI_RealFont* font, i32* ascent, i32* descent);
+// A CP932 character (one byte, or lead << 8 | trail), rasterised once and
+// kept.  Returns 0 when the face cannot draw anything.
+int OSI_Glyph(OSI_RealFont* font, u32 code, OSI_GlyphImage* out);
+// Characters rasterised by FreeType so far (cache misses).
+extern std::atomic<u32> OSI_GlyphsRasterised;
+// FreeType alone on the same glyphs (no cache, no copy): the reference of
+// the glyph benchmark.  Returns the ink pixels, so the work is not dropped.
+u32 OSI_RasteriseUncached(OSI_RealFont* font, const u32* codes, u32 count);
+// CP932 bytes to character codes as OS_TextOutA reads them.
+u32 OSI_GlyphCodes(const char* text, i32 count, u32* codes, u32 max);
 
 // Icons: the resource each icon handle names.
 extern std::map<OS_HICON, const OS_BinaryResource*> OSI_Icons;

@@ -21,6 +21,7 @@ std::atomic<int> OSI_CursorCounter{0};
 std::atomic<u32> OSI_ModelGeneration{1};
 
 OS_LRESULT OSI_ControlProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);
+void OSI_ResetInput(void);
 OS_LRESULT OSI_DialogWndProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);
 
 namespace {
@@ -161,6 +162,7 @@ void OSI_ResetWindows(void) {
     OSI_CurrentCursor = 0;
     OSI_CursorCounter = 0;
     for (auto& k : OSI_KeyStates) k = 0;
+    OSI_ResetInput();
     std::lock_guard<std::mutex> q(QueueLock);
     Queue.clear();
     QuitPosted = false;
@@ -290,6 +292,7 @@ int OS_DestroyWindow(OS_HWND wnd) {
                     doomed.push_back(h);
     }
     OSI_Log("DestroyWindow(%u)", wnd);
+    OSI_MenuKeyEnd(wnd);
     OS_HWND focus = OSI_Focus;
     bool focusInside = std::find(doomed.begin(), doomed.end(), focus) != doomed.end();
     OS_HWND heir = 0;
@@ -388,6 +391,7 @@ int OS_ShowWindow(OS_HWND wnd, int cmd) {
         else w->style &= ~WS_VISIBLE;
         if (visible && !wasVisible) w->needsPaint = true;
     };
+    if (cmd == SW_HIDE || cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED) OSI_MenuKeyEnd(wnd);
     switch (cmd) {
         case SW_HIDE:
             set(false, wasMin, wasMax);
@@ -468,6 +472,7 @@ int OS_EnableWindow(OS_HWND wnd, int enable) {
         else w->style |= WS_DISABLED;
     }
     OSI_Log("EnableWindow(%u,%d)", wnd, enable ? 1 : 0);
+    if (!enable) OSI_MenuKeyEnd(wnd);
     if (!enable) {
         // A disabled window gives up the focus (its dialogs keep theirs).
         OS_HWND focus = OSI_Focus;
@@ -724,27 +729,11 @@ OS_HWND OS_SetFocus(OS_HWND wnd) {
     }
     if (old == wnd) return old;
     OSI_Log("SetFocus(%u)", wnd);
+    OSI_MenuKeyEnd(0);  // the focus moves: the menu bar gives the keyboard back
     OSI_Focus = wnd;
-    if (old) {
-        OS_SendMessage(old, WM_KILLFOCUS, (OS_WPARAM)wnd, 0);
-        std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
-        OSI_Window* w = OSI_GetWindow(old);
-        if (w && w->kind == OSI_WK_CONTROL && w->ctrlKind == OS_CTRL_EDIT && w->parent) {
-            OS_HWND parent = w->parent;
-            u32 id = w->id;
-            OS_PostMessage(parent, WM_COMMAND, OS_MAKELONG(id, EN_KILLFOCUS), (OS_LPARAM)old);
-        }
-    }
-    if (wnd) {
-        OS_SendMessage(wnd, WM_SETFOCUS, (OS_WPARAM)old, 0);
-        std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
-        OSI_Window* w = OSI_GetWindow(wnd);
-        if (w && w->kind == OSI_WK_CONTROL && w->ctrlKind == OS_CTRL_EDIT && w->parent) {
-            OS_HWND parent = w->parent;
-            u32 id = w->id;
-            OS_PostMessage(parent, WM_COMMAND, OS_MAKELONG(id, EN_SETFOCUS), (OS_LPARAM)wnd);
-        }
-    }
+    // Edits send EN_KILLFOCUS and EN_SETFOCUS from these (their procedure).
+    if (old) OS_SendMessage(old, WM_KILLFOCUS, (OS_WPARAM)wnd, 0);
+    if (wnd) OS_SendMessage(wnd, WM_SETFOCUS, (OS_WPARAM)old, 0);
     Changed();
     return old;
 }
@@ -867,6 +856,7 @@ OS_LRESULT OS_DispatchMessage(const OS_MSG* msg) {
         if (OS_IsWindowEnabled(msg->hwnd)) OS_SetFocus(msg->hwnd);
         return 0;
     }
+    if (OSI_MenuKeyMessage(msg)) return 0;
     OS_LRESULT r = OS_SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     if (msg->message == WM_PAINT) {
         std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
@@ -953,6 +943,7 @@ int OS_SetMenu(OS_HWND wnd, OS_HMENU menu) {
         if (!w) return 0;
         w->menu = menu;
     }
+    OSI_MenuKeyEnd(wnd);
     OSI_Log("SetMenu(%u,%u)", wnd, menu);
     Changed();
     return 1;
@@ -1225,6 +1216,9 @@ void OSI_InputWindowMoved(OS_HWND top, i32 clientX, i32 clientY) {
 
 void OSI_InputFocus(OS_HWND top, int gained) {
     if (!gained) {
+        // Another program takes the keyboard: the keys held go up first.
+        OSI_ReleaseKeys();
+        OSI_MenuKeyEnd(0);
         OS_HWND focus = OSI_Focus;
         if (!focus || !IsDescendantOrOwned(focus, top)) return;
         {

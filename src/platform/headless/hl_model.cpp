@@ -219,3 +219,17 @@ int HL_ParseCursorBytes(const u8* data, size_t size, HL_CursorData* out) {
     if (out) CopyCursor(c, out);
     return 1;
 }
+
+u32 HL_GlyphsRasterised(void) { return OSI_GlyphsRasterised; }
+
+u32 HL_FreeTypeReference(OS_HFONT font, const char* text, i32 count) {
+    std::string face;
+    i32 height = 0, weight = 0;
+    if (!text || !OSI_FontInfo(font, &face, &height, &weight)) return 0;
+    std::vector<u32> codes((size_t)(count > 0 ? count : 0));
+    u32 n = OSI_GlyphCodes(text, count, codes.data(), (u32)codes.size());
+    std::lock_guard<std::mutex> g(OSI_GlyphLock());
+    return OSI_RasteriseUncached(OSI_RealiseFont(face, height, weight), codes.data(), n);
+}
+
+int HL_MenuKeyItem(OS_HWND wnd) { return wnd && OSI_MenuKeyWindow == wnd ? OSI_MenuKeyItem.load() : -1; }

@@ -126,6 +126,10 @@ void HL_WindowState(OS_HWND top, u32 sizeType);  // SIZE_MINIMIZED, SIZE_RESTORE
 void HL_FocusLost(OS_HWND top);
 void HL_FocusGained(OS_HWND top);
 
+// The item position of wnd's menu bar that the keyboard highlights; -1 when
+// the bar does not have the keyboard.
+int HL_MenuKeyItem(OS_HWND wnd);
+
 // Dispatches queued messages the way a message loop does (offering them to
 // the given dialogs first) until the queue is empty or WM_QUIT comes.
 // Returns 0 when WM_QUIT was taken, else 1.
@@ -168,6 +172,15 @@ int HL_GetCursorData(OS_HCURSOR cursor, HL_CursorData* out);
 // Parses cursor file bytes (.ANI, .CUR, .ICO) as OS_LoadCursorFromFile does;
 // 0 when they are refused.
 int HL_ParseCursorBytes(const u8* data, size_t size, HL_CursorData* out);
+
+// ---- glyphs --------------------------------------------------------------------------------
+// Characters FreeType has rasterised for OS_TextOutA so far (each character
+// of a face and size once: later draws come from the layer's cache).
+u32 HL_GlyphsRasterised(void);
+// FreeType alone rasterising the characters of a CP932 text with the font's
+// face and size, without the cache and without drawing: the reference the
+// glyph benchmarks measure against.  Returns a sum of ink so the work stays.
+u32 HL_FreeTypeReference(OS_HFONT font, const char* text, i32 count);
 
 // ---- the call log -----------------------------------------------------------------------------
 // Records layer calls with effects outside the program ("ShowWindow(...)",

@@ -162,7 +162,7 @@ std::vector<SDLB_MenuItem> MenuOf(OS_HWND owner, OS_HMENU h) {
         it = ShownMenus.find(h);
     }
     seenMenu = h;
-    for (const OSI_MenuItem& mi : it->second.items) out.push_back(SDLB_MenuItem{mi.id, mi.state, mi.text});
+    for (const OSI_MenuItem& mi : it->second.items) out.push_back(SDLB_MenuItem{mi.id, mi.state, mi.text, {}, {}});
     return out;
 }
 
@@ -197,7 +197,23 @@ void ConvertCtrl(SDLB_Ctrl& c) {
 }
 
 void ConvertMenu(std::vector<SDLB_MenuItem>& m) {
-    for (SDLB_MenuItem& i : m) i.text = NoMnemonic(Display(i.text));
+    for (SDLB_MenuItem& i : m) {
+        // The marked letter, for its underline while the bar has the keyboard.
+        const std::string& cp = i.text;
+        for (size_t k = 0; k + 1 < cp.size(); k++) {
+            if (OS_IsLeadByte((u8)cp[k])) {
+                k++;
+                continue;
+            }
+            if (cp[k] == '&' && cp[k + 1] != '&') {
+                i.beforeMnemonic = NoMnemonic(Display(cp.substr(0, k)));
+                i.mnemonic = Display(cp.substr(k + 1, 1));
+                break;
+            }
+            if (cp[k] == '&') k++;
+        }
+        i.text = NoMnemonic(Display(i.text));
+    }
 }
 
 }  // namespace
@@ -226,6 +242,7 @@ void SDLB_TakeSnapshot(void) {
             s.originX = cl.left;
             s.originY = cl.top - s.menuH;
             s.menu = MenuOf(mh, m->menu);
+            s.menuKeyItem = OSI_MenuKeyWindow == mh ? OSI_MenuKeyItem.load() : -1;
             s.hasImage = m->image.width > 0 && m->image.height > 0;
             s.clipped = OSI_CursorClipped != 0;
             s.clip = OSI_CursorClip;
@@ -280,6 +297,7 @@ void SDLB_TakeSnapshot(void) {
                 d.hasImage = w.image.width > 0 && w.image.height > 0;
                 if (w.menu) {
                     d.menu = MenuOf(h, w.menu);
+                    d.menuKeyItem = OSI_MenuKeyWindow == h ? OSI_MenuKeyItem.load() : -1;
                     d.m0 = ImVec2(d.c0.x, d.c0.y - OSI_MENU);
                     d.m1 = ImVec2(d.c1.x, d.c0.y);
                 }
@@ -800,7 +818,10 @@ void DrawControl(const SDLB_Ctrl& c, const SDLB_Dialog* d) {
 }
 
 // ---- menus, dialogs, windows ---------------------------------------------------------------------------------
-void DrawMenuStrip(OS_HWND owner, const std::vector<SDLB_MenuItem>& items, ImVec2 p0, ImVec2 p1, bool enabled) {
+// keyItem: the item the keyboard highlights (-1 none); keys: the bar has
+// the keyboard, so the marked letters are underlined.
+void DrawMenuStrip(OS_HWND owner, const std::vector<SDLB_MenuItem>& items, ImVec2 p0, ImVec2 p1, bool enabled,
+                   i32 keyItem = -1, bool keys = false) {
     ImFont* f = SDLB_Font(SDLB_FontKey());
     DL->AddRectFilled(p0, p1, ColFace);
     float x = p0.x + 1;
@@ -815,12 +836,18 @@ void DrawMenuStrip(OS_HWND owner, const std::vector<SDLB_MenuItem>& items, ImVec
         bool hot = enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
         if (greyed || !enabled) ImGui::EndDisabled();
         ImGui::PopID();
-        if (hot) {
+        if (hot || (i32)i == keyItem) {
             DL->AddRectFilled(a, b, ColMenuHot);
             DL->AddRect(a, b, ColMenuHotBorder);
-            MenuHover = {owner, it.id};
         }
-        Text(f, ImVec2(x + 7, p0.y + (p1.y - p0.y - f->FontSize) / 2), greyed ? ColGrayText : ColText, it.text);
+        if (hot) MenuHover = {owner, it.id};
+        float ty = p0.y + (p1.y - p0.y - f->FontSize) / 2;
+        Text(f, ImVec2(x + 7, ty), greyed ? ColGrayText : ColText, it.text);
+        if (keys && !it.mnemonic.empty()) {
+            float ux = std::floor(x + 7 + TextSize(f, it.beforeMnemonic).x);
+            float uy = std::floor(ty + f->FontSize);
+            DL->AddLine(ImVec2(ux, uy), ImVec2(ux + TextSize(f, it.mnemonic).x, uy), greyed ? ColGrayText : ColText);
+        }
         if (clicked && !greyed && enabled) Do(ACT_MENUCMD, owner, it.id);
         x += w;
     }
@@ -883,7 +910,7 @@ void DrawDialog(const SDLB_Dialog& d) {
     }
     if (!d.menu.empty() || d.m1.y > d.m0.y) {
         DL->PushClipRect(d.o0, d.o1, true);
-        DrawMenuStrip(d.h, d.menu, d.m0, d.m1, d.enabled);
+        DrawMenuStrip(d.h, d.menu, d.m0, d.m1, d.enabled, d.menuKeyItem, OSI_MenuKeyWindow == d.h);
         DL->PopClipRect();
     }
     // Frames (tabs, group boxes) under the controls they hold.
@@ -930,7 +957,8 @@ void DrawFrame() {
     }
     if (s.menuH) {
         BeginPlain("menu", s.main, ImVec2(0, 0), ImVec2((float)s.lw, (float)s.menuH));
-        DrawMenuStrip(s.main, s.menu, ImVec2(0, 0), ImVec2((float)s.lw, (float)s.menuH), s.enabled);
+        DrawMenuStrip(s.main, s.menu, ImVec2(0, 0), ImVec2((float)s.lw, (float)s.menuH), s.enabled, s.menuKeyItem,
+                      OSI_MenuKeyWindow == s.main);
         DL->AddLine(ImVec2(0, (float)s.menuH - 1), ImVec2((float)s.lw, (float)s.menuH - 1), ColLightBorder);
         ImGui::End();
     }

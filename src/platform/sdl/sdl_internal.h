@@ -40,6 +40,7 @@ void SDLB_FontsShutdown(void);
 struct SDLB_MenuItem {
     u32 id = 0, state = 0;
     std::string text;  // UTF-8, mnemonic marks removed
+    std::string beforeMnemonic, mnemonic;  // the text before the marked letter, and the letter
 };
 
 struct SDLB_Ctrl {
@@ -71,6 +72,7 @@ struct SDLB_Dialog {
     bool enabled = true, framed = false, captioned = false, sysMenu = false;
     bool hasImage = false;
     std::vector<SDLB_MenuItem> menu;
+    i32 menuKeyItem = -1;  // the item the keyboard highlights while the bar has it
     std::vector<SDLB_Ctrl> ctrls;
 };
 
@@ -85,6 +87,7 @@ struct SDLB_Snapshot {
     i32 menuH = 0;                 // menu bar height at the top of the canvas
     i32 originX = 0, originY = 0;  // screen position of the canvas's top left
     std::vector<SDLB_MenuItem> menu;
+    i32 menuKeyItem = -1;                 // as in SDLB_Dialog
     bool hasImage = false;                // the main window's front image
     std::vector<SDLB_Ctrl> boxes;         // controls over the game area
     std::vector<std::pair<OS_HWND, ImVec2>> pictures;  // child windows with pictures

@@ -64,6 +64,7 @@ OS_HWND PendingFocus = 0;
 u32 PendingSince = 0;
 
 bool KeyToModel[SDL_NUM_SCANCODES], KeyToUi[SDL_NUM_SCANCODES];
+bool LeftAltDown = false;  // as the key events handled so far tell
 
 #define HTMENU_CODE 5
 #define HTCLOSE_CODE 20
@@ -379,11 +380,15 @@ void OnKey(const SDL_KeyboardEvent& k, bool down) {
         // Enter, Esc and Tab belong to the dialog even while a field types.
         bool dialogKey = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER || sc == SDL_SCANCODE_ESCAPE ||
                          sc == SDL_SCANCODE_TAB;
-        if (vk && !(SDLB_UiTextActive && EditingKey(vk))) {
+        // A field that types keeps its keys, except those pressed with Alt
+        // (mnemonics) and all while the menu bar has the keyboard.
+        bool menuKeys = OSI_MenuKeyWindow != 0;
+        bool typing = SDLB_UiTextActive && A.textInput && !(k.keysym.mod & KMOD_LALT) && !menuKeys;
+        if (vk && !(typing && EditingKey(vk))) {
             OSI_InputKey(vk, 1, k.repeat ? 1 : 0);
             KeyToModel[sc] = true;
         }
-        if (!k.repeat && !(SDLB_UiTextActive && dialogKey)) {
+        if (!k.repeat && !(SDLB_UiTextActive && dialogKey) && !menuKeys) {
             SDLB_UiEvent e = Ev(SDLB_UI_KEY);
             e.code = sc;
             e.down = true;
@@ -487,10 +492,14 @@ void Handle(const SDL_Event& e, u32 now) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            if (e.key.keysym.scancode == SDL_SCANCODE_LALT) LeftAltDown = e.type == SDL_KEYDOWN;
             OnKey(e.key, e.type == SDL_KEYDOWN);
             InputSeen();
             break;
         case SDL_TEXTINPUT: {
+            // Alt with a letter is a mnemonic, not typing.  (The text follows
+            // its key-down; SDL's own modifier state may be ahead of it.)
+            if (LeftAltDown || OSI_MenuKeyWindow) break;
             SDLB_UiEvent t = Ev(SDLB_UI_TEXT);
             t.text = e.text.text;
             QueueUi(t);
@@ -639,13 +648,14 @@ const SDLB_Ctrl* FindCtrl(OS_HWND h) {
 }
 
 // Text input (and with it the input method) only while an edit that takes
-// typing has the focus: a dialog's edit, or a text box whose input method
-// the program has opened.
+// typing has the focus: a dialog's edit (or its other text fields), or a
+// text box over the game area whose input method the program has opened;
+// never while the menu bar has the keyboard.
 void ApplyTextInput() {
     const SDLB_Ctrl* c = FindCtrl(SDLB_EffectiveFocus());
-    bool want = SDLB_UiTextActive || (c && c->kind == OS_CTRL_EDIT && c->enabled && !(c->style & ES_READONLY) &&
-                                      (c->inDialog || c->imeOpen));
-    if (c && !c->inDialog && !c->imeOpen) want = false;
+    bool edit = c && c->kind == OS_CTRL_EDIT && c->enabled && !(c->style & ES_READONLY);
+    bool want = false;
+    if (c && c->enabled && !OSI_MenuKeyWindow) want = c->inDialog ? (edit || SDLB_UiTextActive) : (edit && c->imeOpen);
     if (want != A.textInput) {
         if (want)
             SDL_StartTextInput();
