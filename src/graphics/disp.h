@@ -137,6 +137,14 @@ void DISP_SizeLayer(u16 layer, u16 slot);
 // mask must be fetched (the layer's MaskName is then the preset's).
 u32 DISP_TakePreset(u16 layer, u8 index);
 
+// ---- the user-interface sheet -------------------------------------------------------------
+// Reads BpxFolder's "TALVEK35.BPX" into image slot 0, cuts the sixteen
+// pieces at the rectangles of UiGeometry and derives the extent of the
+// message-window group.  Every piece must lie inside the sheet's stored part.
+// Returns 1, or 0 after the failure message (the pieces and the extent are
+// then as they were).
+u32 SYS_LoadSystemSheet(void);
+
 // Fills LayerStepTable, SnowStepTable, the load executors of the idle pass
 // and the sine and cosine tables.
 void DISP_FillTables(void);

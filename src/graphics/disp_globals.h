@@ -298,7 +298,42 @@ struct DispFileBuffer {
     G(UnpackParams, Unpack2ndParams, {})                \
     G(UnpackParams, UnpackSnowParams, {})
 
+// ---- the user-interface sheet --------------------------------------------------------
+// One piece cut from the sheet: Size bytes of pixels in a buffer of its own,
+// rows in memory order (the bottom row first); Draw is the first pixel.
+struct UiPiece {
+    u32 Size;
+    u32* Buffer;
+    u32* Draw;
+};
+
+// The sixteen pieces in the order they are cut, and the extent of the
+// message-window group: its top-left corner and the largest values to which
+// that corner can move while the group stays on screen.
+#define DISP_GLOBALS_SHEET(G, A)     \
+    G(UiPiece, NamePlateLeft, {})    \
+    G(UiPiece, NamePlateMid, {})     \
+    G(UiPiece, NamePlateExtra, {})   \
+    G(UiPiece, NamePlateRight, {})   \
+    G(UiPiece, MsgFrame, {})         \
+    G(UiPiece, MsgButtonA, {})       \
+    G(UiPiece, MsgButtonAHot, {})    \
+    G(UiPiece, MsgButtonB, {})       \
+    G(UiPiece, MsgButtonBHot, {})    \
+    G(UiPiece, WaitIconStrip, {})    \
+    G(UiPiece, ChoiceLeft, {})       \
+    G(UiPiece, ChoiceMid, {})        \
+    G(UiPiece, ChoiceRight, {})      \
+    G(UiPiece, ChoiceHiLeft, {})     \
+    G(UiPiece, ChoiceHiMid, {})      \
+    G(UiPiece, ChoiceHiRight, {})    \
+    G(u16, MsgWindowX, 0)            \
+    G(u16, MsgWindowY, 0)            \
+    G(u16, MsgWindowMaxX, 0)         \
+    G(u16, MsgWindowMaxY, 0)
+
 DISP_GLOBALS_PAGES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+DISP_GLOBALS_SHEET(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_LAYERS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_TRANS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_LOAD(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
@@ -306,4 +341,6 @@ DISP_GLOBALS_LOAD(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 // Releases every buffer of the slots, layers and load pipelines (at
 // shutdown, and before a reset).
 void DISP_FreeBuffers(void);
+// Releases the buffers of the user-interface pieces (at shutdown).
+void DISP_FreeSheetPieces(void);
 void DISP_ResetGlobals(void);

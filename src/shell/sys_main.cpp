@@ -66,8 +66,9 @@ int SYS_StartUp(void* instance, int showCommand) {
         return 0;
     }
 
-    // 4. Folders, the engine configuration, the install paths and the
-    // system save file (each failing step has shown its message).
+    // 4. Folders, the engine configuration, the install paths, the system
+    // save file and the user-interface sheet (each failing step has shown
+    // its message).
     if (!SYS_InitPaths()) {
         SYS_FreeAll();
         return 0;
@@ -263,6 +264,7 @@ void SYS_FreeGdi(void) {
     OS_VirtualFree(LayerCache);
     OS_VirtualFree(GlyphBitmapInfo);
     OS_VirtualFree(BackBufferInfo);
+    DISP_FreeSheetPieces();
     GlyphBitmapInfo = nullptr;
     RowFullFlags = nullptr;
     WrittenMap = nullptr;
