@@ -1,6 +1,8 @@
 // Global state of layer graphics, with its initial values.
 #include "graphics/disp_globals.h"
 
+#include "graphics/disp_message.h"
+
 #include <initializer_list>
 
 #include "platform/os_misc.h"
@@ -43,6 +45,7 @@ void DISP_FreeBuffers(void) {
         g.SpritePixels = nullptr;
         g.SpriteInUse = g.SpriteBufSize = 0;
     }
+    DISP_FreeChoiceImages();
     for (DispFileBuffer* b : {&LoadBuffer, &LoadBuffer2nd, &GameLoadBuffer}) {
         Release(&b->Allocated, b->Data);
         *b = DispFileBuffer{};

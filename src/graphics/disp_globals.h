@@ -5,12 +5,154 @@
 
 #include "shared/globals.h"
 
-// Choices and the backlog.
+// ---- the message window, the backlog and the choices -------------------------------
+// One cell of a glyph list.  A double-byte character and a blank full-width
+// cell take two records (only the first is read); positions count half cells.
+enum GlyphKind {
+    GLYPH_BLANK_FULL,   // blank full-width cell
+    GLYPH_BLANK_HALF,   // blank half-width cell
+    GLYPH_DOUBLE,       // double-byte character
+    GLYPH_SINGLE,       // single-byte character
+    GLYPH_FILLER,       // filler cell; a run of them is revealed in one step
+};
+struct GlyphRec {
+    u8 Kind;    // GlyphKind
+    u32 Color;  // 0x00RRGGBB
+    u8 Byte1, Byte2;
+};
+#define BACKLOG_PAGE_COUNT 100
+#define PAGE_CELLS_MAX 186   // cells of text a page holds at most
+#define NAME_PAGE_CELLS 40   // cells of a speaker name
+#define TEXT_GLYPH_COUNT (BACKLOG_PAGE_COUNT * PAGE_CELLS_MAX)
+#define NAME_GLYPH_COUNT (BACKLOG_PAGE_COUNT * NAME_PAGE_CELLS)
+// The largest font size whose glyphs the coverage of one glyph holds.
+#define GLYPH_SIZE_MAX 64
+#define GLYPH_COVERAGE_BYTES (GLYPH_SIZE_MAX * GLYPH_SIZE_MAX)
+
+// Screen positions of the window's parts, kept by SUB_WindowLayout (top-down
+// screen pixels; the drawing routines clip them to the screen and their
+// pieces).
+struct MsgLayoutRec {
+    i32 NameX, NameY;               // the first name cell
+    i32 BandX, BandY, BandH;        // the tinted band behind the name
+    i32 PlateLeftX, PlateLeftY;     // the plate pieces
+    i32 PlateMidX, PlateMidY;       // also the y of the extra and right pieces
+    i32 TextX, TextY;               // the first text cell
+    i32 PanelAX, PanelAY, PanelAW, PanelAH;
+    i32 PanelBX, PanelBY, PanelBW, PanelBH;
+    i32 FrameX, FrameY;
+    i32 ButtonAX, ButtonAY, ButtonAHotX, ButtonAHotY;  // top-left of each piece
+    i32 ButtonBX, ButtonBY, ButtonBHotX, ButtonBHotY;
+    i32 NameRestoreW;               // width of the name plate's restore
+};
+
+#define DISP_GLOBALS_TEXT(G, A)                       \
+    A(GlyphRec, TextGlyphs, TEXT_GLYPH_COUNT)         \
+    A(GlyphRec, NameGlyphs, NAME_GLYPH_COUNT)         \
+    G(u32, TextStart, 0)                              \
+    G(u32, TextEnd, 0)                                \
+    G(u32, TextCellsDrawn, 0)                         \
+    G(u8, TextCellsShown, 0)                          \
+    G(u32, TextRevealTime, 0)                         \
+    G(u32, TextShowAll, 0)                            \
+    G(u32, NameStart, 0)                              \
+    G(u32, NameEnd, 0)                                \
+    G(u32, NameCells, 0)                              \
+    G(u32, NameWidth, 0)                              \
+    A(u8, GlyphCoverage, GLYPH_COVERAGE_BYTES)        \
+    A(u8, GlyphChar, 2)                               \
+    G(u32, WindowTint, 0)                             \
+    G(u8, WaitIconFrame, 15)                          \
+    G(u32, WaitIconLastTime, 0)                       \
+    G(u32, WaitIconSaved, 0)                          \
+    G(u16, WaitIconPosX, 0)                           \
+    G(u16, WaitIconPosY, 0)                           \
+    G(u32, WaitIconChanged, 0)                        \
+    G(u32, WaitIconOn, 0)                             \
+    G(u32, PresentFull, 0)                            \
+    G(u32, NameBaseCells, 0)                          \
+    G(MsgLayoutRec, MsgLayout, {})                    \
+    G(u32, MsgWindowDirX, 0)                          \
+    G(u32, MsgWindowDirY, 0)                          \
+    G(u32, MsgDragActive, 0)                          \
+    G(i32, MsgDragLastX, 0)                           \
+    G(i32, MsgDragLastY, 0)
+
+// One finished page of the backlog ring.
+struct BacklogPageRec {
+    u32 HasName;
+    u32 NameStart, NameEnd, NameCells, NameWidth;
+    u32 TextStart, TextEnd;
+};
+// The live page, kept while the backlog is shown.
+struct BacklogLiveRec {
+    u16 Index;
+    u32 HasName;
+    u32 NameStart, NameEnd, NameCells, NameWidth;
+    u32 TextStart, TextEnd;
+    u32 TextCellsDrawn;
+};
+
+#define DISP_GLOBALS_BACKLOG(G, A)                      \
+    A(BacklogPageRec, BacklogPage, BACKLOG_PAGE_COUNT)  \
+    G(u16, BacklogIndex, 0)                             \
+    G(u32, BacklogWrapped, 0)                           \
+    G(u32, BacklogActive, 0)                            \
+    G(BacklogLiveRec, BacklogLive, {})                  \
+    G(u32, BacklogBackOnce, 0)                          \
+    G(u32, BacklogFwdOnce, 0)                           \
+    G(u32, BacklogBackDone, 0)                          \
+    G(u32, BacklogFwdDone, 0)                           \
+    G(u32, BacklogBackPressed, 0)                       \
+    G(u32, BacklogBackArmed, 0)                         \
+    G(u32, BacklogBackHover, 0)                         \
+    G(u32, BacklogFwdPressed, 0)                        \
+    G(u32, BacklogFwdArmed, 0)                          \
+    G(u32, BacklogFwdHover, 0)
+
+// The choice plates: one record per choice for each form of its bar.
+#define CHOICE_MAX 10
+#define CHOICE_TEXT_SIZE 80
+#define CHOICE_NONE 0xFF
+typedef char ChoiceTextLine[CHOICE_TEXT_SIZE];
+struct ChoiceRowRec {
+    i32 TopY, BottomY;  // screen rows of the bar for the hit tests
+    u32* Image;         // the composed bar
+    i32 X, Row;         // where the bar's bottom-left pixel is drawn: column and memory row
+    i32 TintX, TintRow; // the bottom-left pixel of its inner area
+    i32 Offset;         // Row * 640 + X
+};
+
+#define DISP_GLOBALS_CHOICES(G, A)                   \
+    G(u32, ChoiceActive, 0)                          \
+    G(u32, ChoiceSeChannel, 8)                       \
+    G(u8, ChoiceCount, 0)                            \
+    G(u8, ChoiceBarPieces, 0)                        \
+    A(ChoiceTextLine, ChoiceText, CHOICE_MAX)        \
+    A(ChoiceRowRec, ChoiceRow, CHOICE_MAX)           \
+    A(ChoiceRowRec, ChoiceHiRow, CHOICE_MAX)         \
+    G(u32*, ChoiceImage, nullptr)                    \
+    G(u32, ChoiceImageBytes, 0)                      \
+    G(u32*, ChoiceHiImage, nullptr)                  \
+    G(u32, ChoiceHiImageBytes, 0)                    \
+    G(u32, ChoiceImagesInUse, 0)                     \
+    G(i32, ChoiceHoverLeftX, 0)                      \
+    G(i32, ChoiceHoverRightX, 0)                     \
+    G(i32, ChoiceLeftX, 0)                           \
+    G(i32, ChoiceRightX, 0)                          \
+    G(i32, ChoiceBarWidth, 0)                        \
+    G(u32, ChoiceSaveBytes, 0)                       \
+    G(u8, ChoiceHover, CHOICE_NONE)                  \
+    G(u8, ChoiceHoverPrev, CHOICE_NONE)              \
+    G(u8, ChoiceUnderCursor, CHOICE_NONE)            \
+    G(u32, ChoiceHoverChanged, 0)                    \
+    G(u32, ChoicePressPending, 0)                    \
+    G(u8, ChoicePressIndex, CHOICE_NONE)
+
 #define DISP_GLOBALS_PAGES(G, A) \
-    G(u32, ChoiceActive, 0)      \
-    G(u32, ChoiceSeChannel, 8)   \
-    G(u32, BacklogActive, 0)     \
-    G(u32, WaitIconFrame, 15)
+    DISP_GLOBALS_TEXT(G, A)      \
+    DISP_GLOBALS_BACKLOG(G, A)   \
+    DISP_GLOBALS_CHOICES(G, A)
 
 // ---- layers and image slots ---------------------------------------------------------
 // 257 layers, each with two image slots: layer L owns slots 2L and 2L + 1.

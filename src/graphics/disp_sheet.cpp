@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "graphics/disp.h"
+#include "graphics/disp_message.h"
 #include "platform/os_dialog.h"
 #include "platform/os_misc.h"
 #include "shell/sys_globals.h"
@@ -189,6 +190,6 @@ u32 SYS_LoadSystemSheet(void) {
     }
     // 5.
     ComputeExtent();
-    // SUB_WindowColor: with the message window.
+    SUB_WindowColor();
     return 1;
 }

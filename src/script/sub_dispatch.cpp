@@ -2,6 +2,7 @@
 // installed here.
 #include "script/sub_flow.h"
 #include "script/sub_globals.h"
+#include "script/sub_message.h"
 #include "script/sub_script.h"
 #include "script/sub_sound.h"
 #include "script/sub_vars.h"
@@ -45,6 +46,20 @@ void SUB_FillOpcodeTable(void) {
     t[0xb4] = CMD_STRCHAR;
     t[0xb5] = CMD_STRCMPV;
     t[0xb6] = CMD_STRCMP;
+
+    // Messages, pages and choices.
+    t[0x00] = CMD_MESSAGE;
+    t[0x01] = CMD_NAME;
+    t[0x03] = CMD_PAGEWAIT;
+    t[0x04] = CMD_PAGEWAITTIME;
+    t[0x06] = CMD_WAITCLICK;
+    t[0x07] = CMD_NEWPAGE;
+    t[0x0b] = CMD_MSGMODE;
+    t[0x28] = CMD_SELECT;
+    t[0x113] = CMD_AUTOCLOSEON;
+    t[0x114] = CMD_AUTOCLOSEOFF;
+    t[0x115] = CMD_MSGWINDOWON;
+    t[0x116] = CMD_MSGWINDOWOFF;
 
     // Waits.
     t[0x08] = CMD_WAIT;

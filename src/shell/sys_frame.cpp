@@ -2,6 +2,7 @@
 // under GameLock, dispatching at most one command per script context and
 // sleeping a little outside the lock.
 #include "graphics/disp_globals.h"
+#include "graphics/disp_message.h"
 #include "platform/os_thread.h"
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
@@ -81,6 +82,7 @@ static void DispatchScenario(bool bookkeeping) {
         if (CurOpcode == 0x0001) LastNamePc = at;
         if (CurOpcode == 0x0010) LastSetVarPc = at;
         if (CurOpcode > 4 && MsgAutoClose == 1 && (NameClosePending || TextClosePending)) {
+            // SYS_UpdateSaveLoadMenu: with the main window's menus.
             if (NameClosePending) {
                 NameClosePending = 0;
                 PageHasName = 0;
@@ -111,9 +113,29 @@ static void DispatchSystemScene(void) {
     if (ScriptYield == 0) SkipSleep = 1;
 }
 
+// The timed page wait ends the page once its time has passed.
+static void ExpirePageTime(void) {
+    if (PageTimeWait && NowMs - PageTimeStart > PageTimeLength) {
+        PageTimeWait = 0;
+        SUB_PageNext();
+    }
+}
+
+// Auto mode ends a waiting page after its time, once no voice speaks.
+static void AutoAdvance(void) {
+    if (AutoMode != 1 || SkipMode || HoldSkip || !PageWait || !(NowMs > AutoDeadline)) return;
+    bool speaking = VoicePending != 0;
+    for (u32 k = SND_VOICE_FIRST; k <= SND_VOICE_LAST; k++) speaking |= SndChannels[k].Buffer != nullptr;
+    if (HasVoice == 1 && speaking) return;
+    VoicePending = 0;
+    SUB_PageNext();
+}
+
 static void ScenarioOnly(void) {
     if (BacklogActive == 0) {
         ExpireWaits(&TimeWait, &TimerWait, ScriptTimer);
+        ExpirePageTime();
+        AutoAdvance();
         if (LayersAnimating) LayerAnimSticky = 1;
         if (NoWaitEffects) LayersAnimating = 0;
         ScriptBusy = SYS_ScenarioBusy();
@@ -127,6 +149,7 @@ static void WithSystemScene(void) {
     LayersAnimating2nd = 0;
     if (BacklogActive == 0) {
         ExpireWaits(&TimeWait, &TimerWait, ScriptTimer);
+        ExpirePageTime();
         if (LayersAnimating) LayerAnimSticky = 1;
         if (NoWaitEffects) LayersAnimating = 0;
         ScriptBusy = SYS_ScenarioBusy();

@@ -5,6 +5,7 @@
 
 #include "graphics/disp.h"
 #include "graphics/disp_globals.h"
+#include "graphics/disp_message.h"
 #include "platform/os_gdi.h"
 #include "platform/os_misc.h"
 #include "script/sub_globals.h"
@@ -294,6 +295,9 @@ void SYS_IdlePass(void) {
 
     // G to K under GameLock.
     OS_EnterCriticalSection(&GameLock);
+
+    // H. Pages advance on every pass while skipping.
+    if (HoldSkip || SkipMode) SUB_PageNext();
 
     // I. The dialogs' answers.
     if (EndDlgCloseRequest) {

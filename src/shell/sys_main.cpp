@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graphics/disp_globals.h"
+#include "graphics/disp_message.h"
 #include "platform/os_file.h"
 #include "platform/os_gdi.h"
 #include "platform/os_misc.h"
@@ -188,6 +189,9 @@ void SYS_Initialize(void) {
     NameCoverage = (u8*)OS_VirtualAlloc(NameCoverageBytes);
     TextCoverage = (u8*)OS_VirtualAlloc(TextCoverageBytes);
     WaitIconSave = (u32*)OS_VirtualAlloc(WaitIconSaveBytes);
+
+    // 6. The positions of the message window's parts.
+    SUB_WindowLayout();
 
     // 7. The message font and the dialog fonts.
     MessageFont = OS_CreateFont(MessageFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10,
