@@ -43,16 +43,7 @@ void Rasterise(i32 bytes, u32 width) {
     if ((u32)OS_GetDIBits(GlyphDC, GlyphBitmap, 0, rows, bits, (OS_BITMAPINFOHEADER*)GlyphBitmapInfo,
                           DIB_RGB_COLORS) < rows)
         return;
-    u32 bytesUsed = (width + 3) / 4;
-    for (u32 r = 0; r < f; r++) {
-        const u8* s0 = bits + (size_t)(2 * r) * stride;
-        const u8* s1 = s0 + stride;
-        u8* out = GlyphCoverage + (size_t)r * width;
-        for (u32 j = 0; j < bytesUsed; j++) {
-            u32 counts = Pair.v[s0[j]] + Pair.v[s1[j]];
-            for (u32 k = 0; k < 4 && 4 * j + k < width; k++) out[4 * j + k] = (u8)(counts >> (8 * k));
-        }
-    }
+    DISP_GlyphCounts(bits, stride, width);
 }
 
 // Copies the last glyph (width columns) into a coverage map at byte column
@@ -69,6 +60,20 @@ void PutGlyph(u8* map, u32 rowBytes, u32 x, u32 width) {
 }
 
 }  // namespace
+
+void DISP_GlyphCounts(const u8* bits, u32 stride, u32 width) {
+    u32 f = FontSize, bytesUsed = (width + 3) / 4;
+    if (f > GLYPH_SIZE_MAX || width > GLYPH_SIZE_MAX || bytesUsed > stride) return;
+    for (u32 r = 0; r < f; r++) {
+        const u8* s0 = bits + (size_t)(2 * r) * stride;
+        const u8* s1 = s0 + stride;
+        u8* out = GlyphCoverage + (size_t)r * width;
+        for (u32 j = 0; j < bytesUsed; j++) {
+            u32 counts = Pair.v[s0[j]] + Pair.v[s1[j]];
+            for (u32 k = 0; k < 4 && 4 * j + k < width; k++) out[4 * j + k] = (u8)(counts >> (8 * k));
+        }
+    }
+}
 
 void DISP_SelectGlyphDevice(void) {
     OS_SelectObject(GlyphDC, GlyphBitmap);

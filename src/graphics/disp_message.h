@@ -22,6 +22,9 @@ void SUB_WindowMoveY(i32 n);
 // form).  The caller has selected the glyph device (DISP_SelectGlyphDevice).
 void SUB_GlyphDouble(void);
 void SUB_GlyphSingle(void);
+// The reduction of both: 2F bottom-up rows of stride bytes (bit 7 leftmost)
+// into width columns of FontSize rows of counts in GlyphCoverage.
+void DISP_GlyphCounts(const u8* bits, u32 stride, u32 width);
 // Selects GlyphBitmap and MessageFont into GlyphDC, black background and
 // white text, as the rasteriser needs it.
 void DISP_SelectGlyphDevice(void);
