@@ -71,6 +71,9 @@ class MessageTest : public ::testing::Test {
     void SetUp() override {
         ResetEverything();
         StartWithoutGameThread();
+        // A new system save file: no message is read yet.
+        std::remove((Folder(SaveFolder) + "TALVEK35.SAV").c_str());
+        SUB_LoadSystemSave(1);
         // The clock stands still unless a test moves it.
         HL_SetTime(100000);
         NowMs = 100000;
