@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,10 +151,8 @@ bool Save(const std::vector<RegKey>& keys) {
         for (size_t i = 1; i <= dir.size(); i++)
             if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
     }
-    std::string tmp = path + ".tmp";
+    std::ostringstream out;
     {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out) return false;
         out << "Windows Registry Editor Version 5.00\n";
         for (const RegKey& k : keys) {
             out << "\n[" << k.path << "]\n";
@@ -168,10 +167,22 @@ bool Save(const std::vector<RegKey>& keys) {
                 }
             }
         }
-        out.flush();
-        if (!out) return false;
     }
-    return rename(tmp.c_str(), path.c_str()) == 0;
+    // A temporary file of its own beside the registry file, renamed over it.
+    std::string tmp, text = out.str();
+    int fd = OSI_CreateExclusive(path, &tmp);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += (size_t)n;
+    }
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
+    unlink(tmp.c_str());
+    return false;
 }
 
 bool RootName(OS_HKEY root, std::string* out) {
