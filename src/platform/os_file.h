@@ -66,8 +66,8 @@ int OS_CopyFile(const char* from, const char* to, int failIfExists);
 // file when replace is 1.
 int OS_MoveFile(const char* from, const char* to, int replace);
 // Gives the regular file `from` the second name `to`, which must not exist:
-// a hard link when the file has no other name and both names are on one
-// file system, else a copy.  1 on success.
+// a hard link (the same file, which a rename can put back as it was) where
+// the file system allows one, else a copy.  1 on success.
 int OS_LinkOrCopyFile(const char* from, const char* to);
 // Creates a new empty file beside `path` (in its folder, named after it with
 // a random suffix) for reading and writing, exclusively and without

@@ -549,13 +549,9 @@ int OS_LinkOrCopyFile(const char* from, const char* to) {
     if (!Resolve(from, &src) || !Resolve(to, &dst)) return 0;
     struct stat st, other;
     if (lstat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || lstat(dst.c_str(), &other) == 0) return 0;
-    // A file with another name elsewhere is copied, so the two never share
-    // their bytes with a third.
-    if (st.st_nlink == 1) {
-        if (!Faulted(OSI_FOP_LINK, dst) && link(src.c_str(), dst.c_str()) == 0) return 1;
-        if (errno == EEXIST) return 0;
-    }
-    return OS_CopyFile(from, to, 1);
+    if (!Faulted(OSI_FOP_LINK, dst) && link(src.c_str(), dst.c_str()) == 0) return 1;
+    if (errno == EEXIST) return 0;
+    return OS_CopyFile(from, to, 1);  // another file system, or one without links
 }
 
 static bool NextEntry(OS_HFIND h, OS_FIND_DATA* data) {

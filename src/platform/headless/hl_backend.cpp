@@ -36,7 +36,8 @@ int CallFaultHook(u32 op, const char* nativePath) {
 }
 }  // namespace
 
-static_assert((int)HL_FOP_CREATE == (int)OSI_FOP_CREATE && (int)HL_FOP_RMDIR == (int)OSI_FOP_RMDIR, "the file operations agree");
+static_assert((int)HL_FOP_CREATE == (int)OSI_FOP_CREATE && (int)HL_FOP_RMDIR == (int)OSI_FOP_RMDIR,
+              "the file operations agree");
 
 void HL_SetFileFault(HL_FileFaultHook hook, void* context) {
     OSI_FileFault = nullptr;
