@@ -349,7 +349,9 @@ static UPD_Change* KeepOriginal(UPD_Run* run, u8 kind, const char* path, const c
 
 // A new file (its name relative to the install folder) goes into the install
 // log of the install folder, else of the first folder on the name's way
-// that has one.  The log is rewritten whole beside itself and renamed over.
+// that has one.  Before its first change in a run the log's original is
+// kept and the log becomes a copy of its own (so a second name of it is
+// never written through); the count and the name are then written in place.
 // Returns 1 when recorded, 0 when there is no log, -1 when a log is there
 // but cannot be written.
 static int RecordInstallLog(UPD_Run* run, const char* name) {
@@ -368,40 +370,27 @@ static int RecordInstallLog(UPD_Run* run, const char* name) {
         kind = PathKind(logPath);
     }
     if (kind == UPD_PATH_MISSING) return 0;
-    char native[UPD_PATH_SIZE];
+    char native[UPD_PATH_SIZE], kept[UPD_PATH_SIZE];
     if (kind != UPD_PATH_FILE || !OS_NativePath(logPath, native, sizeof native)) return -1;
-    // The log's original is kept once, before its first change in this run.
-    if (!FindChange(run, native) && !KeepOriginal(run, UPD_CHANGE_LOG, logPath, native, logName)) return -1;
-
-    OS_HFILE in = OS_CreateFile(logPath, GENERIC_READ, OPEN_EXISTING);
-    if (!in) return -1;
-    char tmp[UPD_PATH_SIZE];
-    OS_HFILE out = OS_CreateTempFile(logPath, tmp, sizeof tmp);
-    if (!out) {
-        OS_CloseFile(in);
-        return -1;
+    if (!FindChange(run, native)) {
+        // Logs and files the run wrote itself are its own already.
+        if (!KeepOriginal(run, UPD_CHANGE_LOG, logPath, native, logName) ||
+            !UPD_Format(kept, sizeof kept, "%s\\%s", run->Keep, logName) || !OS_CopyFile(kept, logPath, 0))
+            return -1;
     }
+    OS_HFILE log = OS_CreateFile(logPath, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    if (!log) return -1;
     // A log too short to hold its count counts 0; a full count stays full.
     u8 raw[4] = {0, 0, 0, 0};
     u32 got = 0;
-    u32 count = OS_ReadFile(in, raw, 4, &got) && got == 4 ? Le32(raw) : 0;
+    u32 count = OS_ReadFile(log, raw, 4, &got) && got == 4 ? Le32(raw) : 0;
     if (count != 0xFFFFFFFFu) count++;
-    u8 head[4] = {(u8)count, (u8)(count >> 8), (u8)(count >> 16), (u8)(count >> 24)};
-    int ok = got == 4 || OS_SetFilePointer(in, 0, FILE_END) != OS_INVALID_SET_FILE_POINTER;
-    ok = ok && WriteExact(out, head, 4);
-    static u8 Chunk[65536];
-    while (ok) {
-        u32 n = 0;
-        if (!OS_ReadFile(in, Chunk, sizeof Chunk, &n)) ok = 0;
-        if (!ok || n == 0) break;
-        ok = WriteExact(out, Chunk, n);
-    }
-    ok = ok && WriteExact(out, name, (u32)strlen(name) + 1) && OS_FlushFileBuffers(out);
-    OS_CloseFile(out);
-    OS_CloseFile(in);
-    if (ok && OS_MoveFile(tmp, logPath, 1)) return 1;
-    OS_DeleteFile(tmp);
-    return -1;
+    u8 out[4] = {(u8)count, (u8)(count >> 8), (u8)(count >> 16), (u8)(count >> 24)};
+    int ok = OS_SetFilePointer(log, 0, FILE_BEGIN) == 0 && WriteExact(log, out, 4) &&
+             OS_SetFilePointer(log, 0, FILE_END) != OS_INVALID_SET_FILE_POINTER &&
+             WriteExact(log, name, (u32)strlen(name) + 1) && OS_FlushFileBuffers(log);
+    OS_CloseFile(log);
+    return ok ? 1 : -1;
 }
 
 // ---- the install run ------------------------------------------------------------------------------

@@ -140,6 +140,13 @@ const HostileCase HostileCases[] = {
          fs::create_hard_link(t->outside / "readme.txt", t->install / "README.TXT");
      },
      nullptr, true},
+    {"hard-linked log",
+     [](UpdSafety* t) {
+         fs::remove(t->install / "install.log");
+         UpdTest::Put(t->outside / "log", Le(0));
+         fs::create_hard_link(t->outside / "log", t->install / "install.log");
+     },
+     nullptr, false},
 };
 
 class UpdHostileTrees : public UpdSafety, public ::testing::WithParamInterface<HostileCase> {};
@@ -158,6 +165,7 @@ TEST_P(UpdHostileTrees, NothingOutsideChanges) {
         EXPECT_EQ(boxes, std::vector<std::string>{Done});
         EXPECT_EQ(Get(install / "README.TXT"), "new readme");
         EXPECT_FALSE(fs::equivalent(install / "README.TXT", outside / "readme.txt"));
+        EXPECT_EQ(Get(install / "install.log"), Le(1) + std::string("TXT\\SEEN0002.TXT\0", 17));
         return;
     }
     EXPECT_EQ(boxes, std::vector<std::string>{CannotCreate(c.failing)});
@@ -199,7 +207,8 @@ const FaultCase FaultCases[] = {
     {"the flush of a middle entry", Op(HL_FOP_SYNC), "Game/TXT/SEEN0001.TXT.tmp-", 1, EIO, "TXT\\SEEN0001.TXT", false,
      false},
     {"a read-only folder", Makes | Renames, "Game/TXT/", 0, EROFS, "TXT\\SEEN0001.TXT", false, false},
-    {"the log", Writes, "Game/install.log.tmp-", 1, ENOSPC, "TXT\\SEEN0002.TXT", false, false},
+    {"the log's copy", Writes, "Game/install.log.tmp-", 1, ENOSPC, "TXT\\SEEN0002.TXT", false, false},
+    {"the name written into the log", Writes, "Game/install.log", 3, ENOSPC, "TXT\\SEEN0002.TXT", false, false},
     {"the log's rename", Renames, "Game/install.log", 1, EIO, "TXT\\SEEN0002.TXT", false, false},
     {"the rename of the last entry", Renames, "Game/TXT/SEEN0002.TXT", 1, EIO, "TXT\\SEEN0002.TXT", false, false},
     {"the move of the saves", Renames | Makes, "_old(1.0)/SAV", 0, EIO, "SAV", false, true},
