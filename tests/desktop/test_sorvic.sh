@@ -194,7 +194,8 @@ echo "screenshot during the run after $AT of $COUNT files"
 if [ "$AT" -ge "$COUNT" ] || find_box; then fail "the run had ended before the screenshot; nothing to see"; fi
 # The buttons' area: enabled faces (225,225,225) before, none while the run
 # greys them (face 240 and grey labels); the text line changed.
-read -r FACE_BEFORE FACE_DURING GREY_LABELS TEXT_CHANGED < <(python3 - "$TMP/before.rgb" "$TMP/during.rgb" "$WIDTH" "$HEIGHT" <<'EOF'
+shot_faces() {  # before during: counts for the two screenshots
+    python3 - "$1" "$2" "$WIDTH" "$HEIGHT" <<'EOF'
 import sys
 before, during = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
 w, h = int(sys.argv[3]), int(sys.argv[4])
@@ -213,7 +214,8 @@ line = (0, h * 187 // 224, w, h * 199 // 224)
 changed = sum(any(abs(a - b) > 40 for a, b in zip(p, q)) for p, q in zip(pixels(before, *line), pixels(during, *line)))
 print(faces(before), faces(during), grey, changed)
 EOF
-)
+}
+read -r FACE_BEFORE FACE_DURING GREY_LABELS TEXT_CHANGED < <(shot_faces "$TMP/before.rgb" "$TMP/during.rgb")
 echo "button faces before $FACE_BEFORE, during $FACE_DURING; grey label pixels $GREY_LABELS; text pixels changed $TEXT_CHANGED"
 [ "${FACE_BEFORE:-0}" -gt 500 ] || fail "the buttons were not found before the run (see $TMP/before.rgb)"
 [ "${FACE_DURING:-9999}" -lt 200 ] && [ "${GREY_LABELS:-0}" -gt 10 ] ||
@@ -222,6 +224,10 @@ echo "button faces before $FACE_BEFORE, during $FACE_DURING; grey label pixels $
 
 wait_for 120 find_box || fail "no completion box after the long run (log: $(cat "$TMP/sorvic2.log"))"
 [ "$(written)" = "$COUNT" ] || fail "the long run wrote $(written) of $COUNT files"
+# The box stands over the finished dialog, not over one that looks ready.
+import -window "$WID" -depth 8 "rgb:$TMP/done.rgb" || fail "cannot take a screenshot with the box"
+read -r _ FACE_DONE _ _ < <(shot_faces "$TMP/before.rgb" "$TMP/done.rgb")
+[ "${FACE_DONE:-9999}" -lt 200 ] || fail "the completion box stands over buttons that look ready"
 xdotool key --window "$BOX" Return 2>/dev/null
 wait_for 10 not_running "$PID" || {
     xdotool windowclose "$BOX" 2>/dev/null
