@@ -320,10 +320,13 @@ static int MakeFoldersOf(const char* root, const char* name) {
     return 1;
 }
 
+static int EnsureKeepFolder(UPD_Run* run);
+
 // Keeps the original of a file the run is about to change under its name
 // in the keep folder, and notes the change.
 static UPD_Change* KeepOriginal(UPD_Run* run, u8 kind, const char* path, const char* native, const char* name) {
     char kept[UPD_PATH_SIZE];
+    if (!EnsureKeepFolder(run)) return nullptr;
     if (!UPD_Format(kept, sizeof kept, "%s\\%s", run->Keep, name) || !MakeFoldersOf(run->Keep, name) ||
         PathKind(kept) != UPD_PATH_MISSING || !OS_LinkOrCopyFile(path, kept)) {
         CannotCreate(run, name);
@@ -442,6 +445,18 @@ static int ChooseBackupFolder(char* out, u32 size) {
     return 0;
 }
 
+// The folder that keeps the originals of the run, made when the run first
+// needs it: the backup folder of the run (a temporary one when the run
+// keeps no backup).
+static int EnsureKeepFolder(UPD_Run* run) {
+    if (run->KeepMade) return 1;
+    if (!ChooseBackupFolder(run->Keep, sizeof run->Keep) || !OS_CreateDirectory(run->Keep))
+        return CannotCreate(run, run->Keep[0] ? run->Keep : UpdProduct);
+    run->KeepMade = 1;
+    OS_AddLinkFreeFolder(run->Keep);
+    return 1;
+}
+
 // Writes one entry; the package file stands at its name.  Returns 1 to go
 // on with the next entry, 0 when the run stops (*done set when the entries
 // ended, else run->Failure says why).
@@ -515,6 +530,7 @@ static int WriteEntry(UPD_Run* run, int* done) {
 // by file), and an empty SAV folder takes their place.
 static int MoveSaves(UPD_Run* run) {
     char installSav[UPD_PATH_SIZE], keptSav[UPD_PATH_SIZE];
+    if (!EnsureKeepFolder(run)) return 0;
     if (!UPD_Format(installSav, sizeof installSav, "%s\\SAV", UpdInstallPath) ||
         !UPD_Format(keptSav, sizeof keptSav, "%s\\SAV", run->Keep))
         return CannotCreate(run, "SAV");
@@ -570,6 +586,7 @@ static int PutBack(UPD_Run* run) {
 // A run that succeeded: the backup folder keeps the replaced files and the
 // saves as before; a run without one drops its keep folder.
 static void Commit(UPD_Run* run) {
+    if (!run->KeepMade) return;
     if (run->State == 0) {
         UPD_DeleteTree(run->Keep, "");
         return;
@@ -623,16 +640,7 @@ void UPD_InstallRun(OS_HWND dlg) {
     }
     UpdRunning = 1;
 
-    // The originals of the files the run replaces are kept in the backup
-    // folder (a temporary one when the run keeps no backup) until it is done.
-    if (!run.Failure[0]) {
-        if (!ChooseBackupFolder(run.Keep, sizeof run.Keep) || !OS_CreateDirectory(run.Keep)) {
-            CannotCreate(&run, run.Keep);
-        } else {
-            run.KeepMade = 1;
-            OS_AddLinkFreeFolder(run.Keep);
-        }
-    }
+    // The originals of the files the run replaces are kept until it is done.
     if (!run.Failure[0] && run.State == 1) MoveSaves(&run);
 
     int done = 0;
@@ -656,7 +664,8 @@ void UPD_InstallRun(OS_HWND dlg) {
             UPD_Format(text, sizeof text, "%s", run.Failure);
         } else {
             char folder[UPD_PATH_SIZE], notRestored[UPD_PATH_SIZE + 256];
-            FolderForTheBox(run.Keep, folder, sizeof folder);
+            // Without a keep folder nothing was replaced: the originals are where they were.
+            FolderForTheBox(run.KeepMade ? run.Keep : UpdInstallPath, folder, sizeof folder);
             UPD_Format(notRestored, sizeof notRestored, TextNotRestored, folder);
             UPD_Format(text, sizeof text, "%s\n%s", run.Failure, notRestored);
         }
