@@ -1,15 +1,12 @@
 // Helpers shared by the kinds of talvek-tool.
 #include <png.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "platform/os_file.h"
 #include "tools/tool.h"
 
 bool TOOL_ReadFile(const std::string& path, std::vector<u8>* out) {
@@ -22,22 +19,7 @@ bool TOOL_ReadFile(const std::string& path, std::vector<u8>* out) {
 bool TOOL_WriteFile(const std::string& path, const std::vector<u8>& data) {
     // A temporary file of its own (made exclusively, never through a link)
     // beside the output, renamed over it when whole.
-    std::string tmp = path + ".tmp-XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-    mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    for (size_t done = 0; ok && done < data.size();) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += (size_t)n;
-    }
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-    unlink(tmp.c_str());
-    return false;
+    return OS_WriteWholeFileNative(path.c_str(), data.data(), data.size()) != 0;
 }
 
 bool TOOL_ReadPng(const std::string& path, int* width, int* height, std::vector<u32>* pixels) {

@@ -113,6 +113,10 @@ int OS_IsSafeRelativeName(const char* name);
 // Converts a CP932 path to the native UTF-8 path the layer would use,
 // resolving case.  Returns 1 on success.  For tools and tests.
 int OS_NativePath(const char* path, char* out, u32 outSize);
+// Writes a whole file at a native (UTF-8) path: into a temporary file of its
+// own beside it, made exclusively, renamed over the path when whole.  1 on
+// success.  For tools and the layer's own files.
+int OS_WriteWholeFileNative(const char* nativePath, const void* data, size_t size);
 
 // ---- text conversion at the edges --------------------------------------------
 // CP932 to UTF-8 and back.  Return the length written (without the

@@ -144,15 +144,18 @@ wait_for 30 find_box || fail "no completion box after pressing run at $X,$Y (log
 printf '\1\0\0\0TXT\\SEEN0002.TXT\0' | cmp -s - "$INSTALL/install.log" || fail "the install log does not name the new file"
 [ ! -e "$TMP/games/DeskGame_old(1.0)" ] || fail "a backup folder was made without save data"
 
-# Dismiss the box; the program then ends by itself.
-xdotool key --window "$BOX" Return 2>/dev/null
-wait_for 10 not_running "$PID" || {
-    xdotool windowclose "$BOX" 2>/dev/null
-    wait_for 10 not_running "$PID" || fail "sorvic did not end after the completion box"
+# Dismiss the box; the program then ends by itself, with 0.
+dismiss_and_end() {  # what
+    xdotool key --window "$BOX" Return 2>/dev/null
+    wait_for 10 not_running "$PID" || {
+        xdotool windowclose "$BOX" 2>/dev/null
+        wait_for 10 not_running "$PID" || fail "sorvic did not end after $1"
+    }
+    wait "$PID"
+    local rc=$?
+    [ "$rc" = 0 ] || fail "sorvic ended with $rc after $1"
 }
-wait "$PID"
-rc=$?
-[ "$rc" = 0 ] || fail "sorvic ended with $rc"
+dismiss_and_end "the completion box"
 
 # ---- a long run shows that it runs ------------------------------------------------------
 # Thousands of small files: a screenshot taken during the run shows the
@@ -228,13 +231,6 @@ wait_for 120 find_box || fail "no completion box after the long run (log: $(cat 
 import -window "$WID" -depth 8 "rgb:$TMP/done.rgb" || fail "cannot take a screenshot with the box"
 read -r _ FACE_DONE _ _ < <(shot_faces "$TMP/before.rgb" "$TMP/done.rgb")
 [ "${FACE_DONE:-9999}" -lt 200 ] || fail "the completion box stands over buttons that look ready"
-xdotool key --window "$BOX" Return 2>/dev/null
-wait_for 10 not_running "$PID" || {
-    xdotool windowclose "$BOX" 2>/dev/null
-    wait_for 10 not_running "$PID" || fail "sorvic did not end after the long run's completion box"
-}
-wait "$PID"
-rc=$?
-[ "$rc" = 0 ] || fail "sorvic ended with $rc after the long run"
+dismiss_and_end "the long run's completion box"
 [ ! -e "$TMP/games/DeskGame_old(2.0)" ] || fail "the long run left its folder of originals"
 echo "PASS"

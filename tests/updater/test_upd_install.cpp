@@ -121,13 +121,7 @@ TEST_P(UpdSaveStates, Run) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, UpdSaveStates, ::testing::ValuesIn(SaveCases),
-                         [](const ::testing::TestParamInfo<SaveCase>& info) {
-                             std::string s = info.param.label;
-                             for (char& ch : s)
-                                 if (!isalnum((unsigned char)ch)) ch = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(States, UpdSaveStates, ::testing::ValuesIn(SaveCases), UpdCaseName());
 
 // The install log: in the install folder, in a sub-folder on the new file's
 // way, nowhere, and one too short to hold its count.
@@ -169,13 +163,7 @@ const LogCase LogCases[] = {
      Le(0xFFFFFFFFu) + std::string("A\0TXT\\SEEN0002.TXT\0NEW.DAT\0", 27)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Logs, UpdLog, ::testing::ValuesIn(LogCases),
-                         [](const ::testing::TestParamInfo<LogCase>& info) {
-                             std::string s = info.param.label;
-                             for (char& ch : s)
-                                 if (!isalnum((unsigned char)ch)) ch = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Logs, UpdLog, ::testing::ValuesIn(LogCases), UpdCaseName());
 
 TEST_F(UpdInstall, NoLogNoBackupLeavesOnlyTheFiles) {
     RegisterInstall();

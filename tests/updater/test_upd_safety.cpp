@@ -21,13 +21,6 @@ std::string CannotCreate(const std::string& name) {
 
 std::string Le(u32 v) { return std::string{(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)}; }
 
-std::string CaseName(const char* label) {
-    std::string s = label;
-    for (char& ch : s)
-        if (!isalnum((unsigned char)ch)) ch = '_';
-    return s;
-}
-
 class UpdSafety : public UpdTest {
 public:
     TestPackage pkg;
@@ -178,8 +171,7 @@ TEST_P(UpdHostileTrees, NothingOutsideChanges) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, UpdHostileTrees, ::testing::ValuesIn(HostileCases),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) { return CaseName(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Trees, UpdHostileTrees, ::testing::ValuesIn(HostileCases), UpdCaseName());
 
 // ---- failures injected at each step ------------------------------------------------------------
 
@@ -237,15 +229,16 @@ int InjectFault(void* context, HL_FileOp op, const char* path) {
 struct FaultParam {
     FaultCase fault;
     bool saves;
+    std::string label;
 };
 
-void PrintTo(const FaultParam& p, std::ostream* os) { *os << p.fault.label << (p.saves ? ", saves moved" : ""); }
+void PrintTo(const FaultParam& p, std::ostream* os) { *os << p.label; }
 
 std::vector<FaultParam> FaultParams() {
     std::vector<FaultParam> out;
     for (const FaultCase& c : FaultCases)
         for (bool saves : {false, true})
-            if (saves || !c.savesOnly) out.push_back({c, saves});
+            if (saves || !c.savesOnly) out.push_back({c, saves, std::string(c.label) + (saves ? ", saves moved" : "")});
     return out;
 }
 
@@ -288,10 +281,7 @@ TEST_P(UpdFaults, TheTreeGoesBackOrTheOriginalsAreNamed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, UpdFaults, ::testing::ValuesIn(FaultParams()),
-                         [](const ::testing::TestParamInfo<FaultParam>& info) {
-                             return CaseName(info.param.fault.label) + (info.param.saves ? "_saves_moved" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(Steps, UpdFaults, ::testing::ValuesIn(FaultParams()), UpdCaseName());
 
 // ---- real file systems: a full disk and a read-only folder ------------------------------------
 

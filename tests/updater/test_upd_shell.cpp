@@ -175,13 +175,7 @@ TEST_P(UpdPictureForms, Drawn) {
     EXPECT_EQ(at(x0 + 319, y0 + 239), q[3]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, UpdPictureForms, ::testing::ValuesIn(PictureForms),
-                         [](const ::testing::TestParamInfo<PictureForm>& info) {
-                             std::string s = info.param.label;
-                             for (char& ch : s)
-                                 if (!isalnum((unsigned char)ch)) ch = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Forms, UpdPictureForms, ::testing::ValuesIn(PictureForms), UpdCaseName());
 
 TEST_F(UpdShell, CancelAndCloseEndTheProgram) {
     std::string path = WriteUpdate(TestPackage().Bytes());

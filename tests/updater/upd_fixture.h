@@ -24,6 +24,17 @@ struct TestEntry {
     std::string data;
 };
 
+// A parameterised case's name from its label: letters and digits, the rest '_'.
+struct UpdCaseName {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        std::string s = info.param.label;
+        for (char& ch : s)
+            if (!isalnum((unsigned char)ch)) ch = '_';
+        return s;
+    }
+};
+
 inline void PutLe32(std::vector<u8>* out, u32 v) {
     for (int i = 0; i < 4; i++) out->push_back((u8)(v >> (8 * i)));
 }

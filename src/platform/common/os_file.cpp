@@ -286,7 +286,10 @@ OS_HFILE OS_CreateFile(const char* path, u32 access, u32 disposition) {
     return f;
 }
 
-int OSI_CreateExclusive(const std::string& base, std::string* made) {
+// Makes "<base>.tmp-XXXXXX" (base native) exclusively and without following
+// a link, for reading and writing.  Returns the descriptor (its name in
+// *made), or -1 with errno set.
+static int CreateExclusive(const std::string& base, std::string* made) {
     static const char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static std::atomic<u32> Counter{0};
     for (int attempt = 0; attempt < 100; attempt++) {
@@ -315,11 +318,28 @@ int OSI_CreateExclusive(const std::string& base, std::string* made) {
     return -1;
 }
 
+int OS_WriteWholeFileNative(const char* nativePath, const void* data, size_t size) {
+    std::string tmp;
+    int fd = CreateExclusive(nativePath, &tmp);
+    if (fd < 0) return 0;
+    bool ok = true;
+    for (size_t done = 0; ok && done < size;) {
+        ssize_t n = Faulted(OSI_FOP_WRITE, tmp) ? -1 : write(fd, (const char*)data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += (size_t)n;
+    }
+    if (close(fd) != 0) ok = false;
+    if (ok && !Faulted(OSI_FOP_RENAME, nativePath) && rename(tmp.c_str(), nativePath) == 0) return 1;
+    unlink(tmp.c_str());
+    return 0;
+}
+
 OS_HFILE OS_CreateTempFile(const char* path, char* out, u32 outSize) {
     std::string native, made;
     if (!out || outSize == 0 || !Resolve(path, &native)) return nullptr;
     out[0] = 0;
-    int fd = OSI_CreateExclusive(native, &made);
+    int fd = CreateExclusive(native, &made);
     if (fd < 0) {
         OS_SetLastError((u32)ErrnoToError(errno));
         return nullptr;
@@ -473,7 +493,7 @@ int OS_CopyFile(const char* from, const char* to, int failIfExists) {
     // Write a temporary file beside the target and rename it over, so that a
     // failed copy never leaves a half-written target.
     std::string tmp;
-    int out = OSI_CreateExclusive(dst, &tmp);
+    int out = CreateExclusive(dst, &tmp);
     if (out < 0) {
         close(in);
         return 0;

@@ -258,10 +258,6 @@ enum OSI_FileOp {
     OSI_FOP_RMDIR,
 };
 extern std::atomic<int (*)(u32 op, const char* nativePath)> OSI_FileFault;
-// Makes "<base>.tmp-XXXXXX" (base native) exclusively and without following
-// a link, for reading and writing.  Returns the descriptor (its name in
-// *made), or -1 with errno set.
-int OSI_CreateExclusive(const std::string& base, std::string* made);
 
 // ---- call log (headless assertions; the real back end keeps it off) ------------------
 extern std::atomic<int> OSI_LogEnabled;

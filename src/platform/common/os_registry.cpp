@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,21 +167,8 @@ bool Save(const std::vector<RegKey>& keys) {
             }
         }
     }
-    // A temporary file of its own beside the registry file, renamed over it.
-    std::string tmp, text = out.str();
-    int fd = OSI_CreateExclusive(path, &tmp);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += (size_t)n;
-    }
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-    unlink(tmp.c_str());
-    return false;
+    std::string text = out.str();
+    return OS_WriteWholeFileNative(path.c_str(), text.data(), text.size()) != 0;
 }
 
 bool RootName(OS_HKEY root, std::string* out) {
