@@ -320,7 +320,49 @@ static int MakeFoldersOf(const char* root, const char* name) {
     return 1;
 }
 
-static int EnsureKeepFolder(UPD_Run* run);
+// The keep folder for the box, as the system spells it.
+static void FolderForTheBox(const char* folder, char* out, u32 size) {
+    char native[UPD_PATH_SIZE];
+    if (!OS_NativePath(folder, native, sizeof native) || OS_Utf8ToCp932(native, out, size) < 0)
+        UPD_Format(out, size, "%s", folder);
+}
+
+// The backup folder of this run beside the install folder: "%s\%s_old(%s)"
+// (or "%s\%s_old" without a version), numbered "_2", "_3", ... when that
+// name is taken, so no earlier backup is ever mixed with this one.  An
+// install folder without a parent folder in its path lies in the current
+// folder.  Returns 1 with the path, 0 when no name is free.
+static int ChooseBackupFolder(char* out, u32 size) {
+    i32 sep = LastSeparator(UpdInstallPath);
+    const char* parent = sep >= 0 ? UpdInstallPath : ".";
+    i32 parentLength = sep >= 0 ? sep : 1;
+    char base[UPD_PATH_SIZE];
+    int fits = UpdVersion[0] ? UPD_Format(base, sizeof base, "%.*s\\%s_old(%s)", (int)parentLength, parent,
+                                          UpdProduct, UpdVersion)
+                             : UPD_Format(base, sizeof base, "%.*s\\%s_old", (int)parentLength, parent, UpdProduct);
+    if (!fits) return 0;
+    if (PathKind(base) == UPD_PATH_MISSING) return UPD_Format(out, size, "%s", base);
+    for (u32 n = 2; n < 10000; n++) {
+        if (!UPD_Format(out, size, "%s_%u", base, n)) return 0;
+        if (PathKind(out) == UPD_PATH_MISSING) return 1;
+    }
+    return 0;
+}
+
+// The folder that keeps the originals of the run, made when the run first
+// needs it: the backup folder of the run (a temporary one when the run
+// keeps no backup).
+static int EnsureKeepFolder(UPD_Run* run) {
+    if (run->KeepMade) return 1;
+    if (!ChooseBackupFolder(run->Keep, sizeof run->Keep) || !OS_CreateDirectory(run->Keep)) {
+        char folder[UPD_PATH_SIZE];
+        FolderForTheBox(run->Keep[0] ? run->Keep : UpdProduct, folder, sizeof folder);
+        return CannotCreate(run, folder);
+    }
+    run->KeepMade = 1;
+    OS_AddLinkFreeFolder(run->Keep);
+    return 1;
+}
 
 // Keeps the original of a file the run is about to change under its name
 // in the keep folder, and notes the change.
@@ -421,40 +463,6 @@ static int HasSaveFiles(const char* installPath) {
     } while (!found && OS_FindNextFile(find, &fd));
     OS_FindClose(find);
     return found;
-}
-
-// The backup folder of this run beside the install folder: "%s\%s_old(%s)"
-// (or "%s\%s_old" without a version), numbered "_2", "_3", ... when that
-// name is taken, so no earlier backup is ever mixed with this one.  An
-// install folder without a parent folder in its path lies in the current
-// folder.  Returns 1 with the path, 0 when no name is free.
-static int ChooseBackupFolder(char* out, u32 size) {
-    i32 sep = LastSeparator(UpdInstallPath);
-    const char* parent = sep >= 0 ? UpdInstallPath : ".";
-    i32 parentLength = sep >= 0 ? sep : 1;
-    char base[UPD_PATH_SIZE];
-    int fits = UpdVersion[0] ? UPD_Format(base, sizeof base, "%.*s\\%s_old(%s)", (int)parentLength, parent,
-                                          UpdProduct, UpdVersion)
-                             : UPD_Format(base, sizeof base, "%.*s\\%s_old", (int)parentLength, parent, UpdProduct);
-    if (!fits) return 0;
-    if (PathKind(base) == UPD_PATH_MISSING) return UPD_Format(out, size, "%s", base);
-    for (u32 n = 2; n < 10000; n++) {
-        if (!UPD_Format(out, size, "%s_%u", base, n)) return 0;
-        if (PathKind(out) == UPD_PATH_MISSING) return 1;
-    }
-    return 0;
-}
-
-// The folder that keeps the originals of the run, made when the run first
-// needs it: the backup folder of the run (a temporary one when the run
-// keeps no backup).
-static int EnsureKeepFolder(UPD_Run* run) {
-    if (run->KeepMade) return 1;
-    if (!ChooseBackupFolder(run->Keep, sizeof run->Keep) || !OS_CreateDirectory(run->Keep))
-        return CannotCreate(run, run->Keep[0] ? run->Keep : UpdProduct);
-    run->KeepMade = 1;
-    OS_AddLinkFreeFolder(run->Keep);
-    return 1;
 }
 
 // Writes one entry; the package file stands at its name.  Returns 1 to go
@@ -602,13 +610,6 @@ static void Commit(UPD_Run* run) {
             OS_RemoveDirectory(kept);  // only when nothing else was kept there
     }
     OS_RemoveDirectory(run->Keep);  // only when the run kept nothing
-}
-
-// The keep folder for the box, as the system spells it.
-static void FolderForTheBox(const char* folder, char* out, u32 size) {
-    char native[UPD_PATH_SIZE];
-    if (!OS_NativePath(folder, native, sizeof native) || OS_Utf8ToCp932(native, out, size) < 0)
-        UPD_Format(out, size, "%s", folder);
 }
 
 void UPD_InstallRun(OS_HWND dlg) {
