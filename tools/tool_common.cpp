@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/os_file.h"
 #include "tools/tool.h"
 
 bool TOOL_ReadFile(const std::string& path, std::vector<u8>* out) {
@@ -16,14 +17,9 @@ bool TOOL_ReadFile(const std::string& path, std::vector<u8>* out) {
 }
 
 bool TOOL_WriteFile(const std::string& path, const std::vector<u8>& data) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write((const char*)data.data(), (std::streamsize)data.size());
-        if (!out) return false;
-    }
-    return rename(tmp.c_str(), path.c_str()) == 0;
+    // A temporary file of its own (made exclusively, never through a link)
+    // beside the output, renamed over it when whole.
+    return OS_WriteWholeFileNative(path.c_str(), data.data(), data.size()) != 0;
 }
 
 bool TOOL_ReadPng(const std::string& path, int* width, int* height, std::vector<u32>* pixels) {
