@@ -2,7 +2,8 @@
 # Sets up a fresh Debian machine and runs every test:
 #   1. the unit tests and the desktop tests (the real programs under Xvfb),
 #   2. the unit tests again built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. the fuzz targets (clang, libFuzzer) for a bounded time each.
+#   3. the fuzz targets (clang, libFuzzer) for a bounded time each,
+#   4. the Release build (what users and packagers build) and its unit tests.
 # Prints each runner's summary and a final one; exits non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,10 +41,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   -DTALVEK_SDL=OFF -DTALVEK_BENCH=OFF -- -L unit
 CC=clang CXX=clang++ run_suite fuzz "$root/build-ci/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_FUZZ=ON \
   -DTALVEK_SDL=OFF -DTALVEK_BENCH=OFF -DTALVEK_FUZZ_SECONDS="$fuzz_seconds" -- -L fuzz
+run_suite release "$root/build-ci/release" -DCMAKE_BUILD_TYPE=Release -- -L unit
 
 echo "==== summary"
 status=0
-for name in unit+desktop sanitizers fuzz; do
+for name in unit+desktop sanitizers fuzz release; do
   echo "$name: ${result[$name]:-not run}"
   [ "${result[$name]:-}" = "passed" ] || status=1
 done
