@@ -5,10 +5,11 @@
 #include "platform/os_types.h"
 
 // ---- named mutexes -----------------------------------------------------------
-// An exclusive lock on $XDG_RUNTIME_DIR (or /tmp) "/NAME.lock".  When another
-// process holds it, the call still returns a handle and OS_GetLastError()
-// reports ERROR_ALREADY_EXISTS; that handle owns nothing.  The lock ends with
-// the handle or with the process.
+// An exclusive POSIX record lock on $XDG_RUNTIME_DIR (or /tmp) "/NAME.lock".
+// When another process (or another handle of this one) holds it, the call
+// still returns a handle and OS_GetLastError() reports ERROR_ALREADY_EXISTS;
+// that handle owns nothing.  The lock ends with its handle or with the
+// process, and a forked child never holds it.
 typedef u32 OS_HMUTEX;
 OS_HMUTEX OS_CreateMutex(const char* name);
 void OS_CloseMutex(OS_HMUTEX m);
