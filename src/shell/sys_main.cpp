@@ -202,7 +202,12 @@ void SYS_Initialize(void) {
         }
     }
 
-    // 10. The start-up screen mode (the window, until full screen exists).
+    // 10. The start-up screen mode.  The game starts in the window; when the
+    // mode asks for full screen, the saved mode is kept for the system save
+    // file, so that a run does not lose it.
+    u32 wantFull = FullScreenPossible && (StartupScreenMode == 2 || (StartupScreenMode != 1 && FullScreen == 1));
+    // SYS_EnterFullScreen: with full-screen mode, when wantFull
+    FullScreenKept = wantFull && FullScreen == 1 ? 1 : 0;
     FullScreen = 0;
 
     // 11. The maker's banner of the settings dialog.

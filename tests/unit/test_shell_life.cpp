@@ -110,6 +110,43 @@ TEST_F(Life, NoFullScreenModeAtTheDesktopDepthLeavesFullScreenImpossible) {
     EXPECT_EQ(FullScreen, 0u);
 }
 
+// The game starts in the window; a saved full-screen mode that the start-up
+// mode would have entered stays in the system save file after the run.
+TEST_F(Life, TheSavedFullScreenModeOutlivesARunInTheWindow) {
+    struct Case {
+        const char* what;
+        u8 startupMode, saved;
+        bool fullScreenPossible;
+        u8 written;
+    };
+    const Case cases[] = {
+        {"as at the last exit", 0, 1, true, 1},
+        {"window chosen", 1, 1, true, 0},
+        {"no full-screen mode", 0, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = [&c] {
+            ResetEverything();
+            if (!c.fullScreenPossible) HL_SetDisplayModes({{800, 600, 32, 60}}, 32);
+            StartWithoutGameThread();
+            EXPECT_EQ(FullScreen, 0u);
+            SYS_RequestQuit();
+            SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
+        };
+        run();
+        char path[512];
+        ASSERT_TRUE(OS_NativePath((std::string(SaveFolder) + "TALVEK35.SAV").c_str(), path, sizeof path));
+        std::vector<u8> save = ReadBytes(path);
+        ASSERT_GT(save.size(), 14u);
+        save[3] = c.saved;
+        save[14] = c.startupMode;
+        WriteBytes(path, save);
+        run();
+        EXPECT_EQ(ReadBytes(path)[3], c.written);
+    }
+}
+
 // Runs the program on a thread of its own, in real time, as the entry point
 // does; the test plays the user.
 struct Running {
