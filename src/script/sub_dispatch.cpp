@@ -3,6 +3,7 @@
 #include "script/sub_flow.h"
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
+#include "script/sub_system.h"
 #include "script/sub_vars.h"
 #include "script/sub_wait.h"
 
@@ -57,4 +58,8 @@ void SUB_FillOpcodeTable(void) {
     t[0x34] = CMD_SCENERETURN;
     t[0x35] = CMD_SCENEJUMP;
     t[0x40] = CMD_IF;
+
+    // The end of a script.
+    t[0x05] = CMD_END;
+    t[0xFFFF] = CMD_END;
 }

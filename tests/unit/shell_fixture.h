@@ -53,8 +53,8 @@ inline void ResetEverything() {
 
 // A game folder with a valid configuration (product key "KEY", title
 // "GAME") and the registry entry that names its disc path: what start-up
-// needs to get as far as the window.
-inline void UseTestGame() {
+// needs to get as far as the window.  Returns the game folder.
+inline const std::string& UseTestGame() {
     static std::string game;
     if (game.empty()) {
         char tmpl[] = "/tmp/talvek-game-XXXXXX";
@@ -73,6 +73,7 @@ inline void UseTestGame() {
     std::ofstream(reg + "/registry.reg") << "Windows Registry Editor Version 5.00\n\n"
                                             "[HKEY_CURRENT_USER\\Software\\Studio Talvek\\KEY]\n"
                                             "\"CDPath\"=\"" << game << "\"\n";
+    return game;
 }
 
 // Runs start-up as the entry point does, then stops the game thread so the

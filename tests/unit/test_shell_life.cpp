@@ -225,6 +225,23 @@ TEST_F(Life, AForcedQuitEndsWithoutTheQuestion) {
     EXPECT_EQ(PageHasText, 0u);
 }
 
+// A scenario that reaches its end command ends the program as a forced quit:
+// no question, no message, exit code 0.
+TEST_F(Life, TheEndOfTheScenarioEndsTheProgramWithoutTheQuestion) {
+    std::string scene = UseTestGame() + "/TXT/SEEN0000.TXT";
+    std::vector<u8> waiting = ReadBytes(scene);
+    WriteBytes(scene, {0, 0, 0x00, 0x05, 0xFF, 0xFF});
+    {
+        Running app;
+        EXPECT_EQ(app.Join(), 0);
+    }
+    WriteBytes(scene, waiting);
+    std::vector<std::string> log = HL_TakeLog();
+    EXPECT_FALSE(LogHas(log, "CreateDialog(END)"));
+    EXPECT_TRUE(HL_TakeMessageBoxes().empty());
+    EXPECT_TRUE(LogHas(log, "CloseMutex"));
+}
+
 TEST_F(Life, ACloseDuringShutdownDoesNothing) {
     StartWithoutGameThread();
     GameThreadStop = 1;
