@@ -70,11 +70,25 @@ TEST_F(ToolTest, AnyLoadableFileComesBack) {
     EXPECT_EQ(d["productKey"], "A\\\\B\\S");
 }
 
-TEST_F(ToolTest, LimitsAreChecked) {
-    const nlohmann::ordered_json demo = nlohmann::ordered_json::parse(ReadBytes(DemoJson));
+using Change = void (*)(nlohmann::ordered_json&);
+
+// Writes the demo's description with one change; returns the tool's exit
+// code, its output in *out.
+int BuildChanged(const ScratchDir& dir, Change change, std::string* out) {
+    nlohmann::ordered_json d = nlohmann::ordered_json::parse(ReadBytes(DemoJson));
+    change(d);
+    std::string text = d.dump();
+    WriteBytes(dir / "in.json", std::vector<u8>(text.begin(), text.end()));
+    unlink((dir / "X.DAT").c_str());
+    return RunTool("dat build '" + (dir / "in.json") + "' '" + (dir / "X.DAT") + "'", out);
+}
+
+// The tool refuses what the runtime refuses, by the same rule, and what
+// cannot be written in the stored form.
+TEST_F(ToolTest, WhatTheRuntimeRefusesIsRefused) {
     struct Case {
         const char* what;
-        void (*change)(nlohmann::ordered_json&);
+        Change change;
         const char* message;  // part of the error
     };
     const Case cases[] = {
@@ -83,29 +97,51 @@ TEST_F(ToolTest, LimitsAreChecked) {
         {"mask name of 9", [](nlohmann::ordered_json& d) { d["transitions"][5]["mask"] = "123456789"; }, "transitions[5].mask"},
         {"mask on a fade", [](nlohmann::ordered_json& d) { d["transitions"][1]["mask"] = "M"; }, "transitions[1].mask"},
         {"key too long", [](nlohmann::ordered_json& d) { d["productKey"] = std::string(105, 'k'); }, "productKey"},
-        {"panel off screen", [](nlohmann::ordered_json& d) { d["uiGeometry"]["msgPanelA"][2] = 700; }, "msgPanelA"},
-        {"rectangle backwards", [](nlohmann::ordered_json& d) { d["uiGeometry"]["msgFrameSrc"][0] = 600; }, "msgFrameSrc"},
-        {"text grid off screen", [](nlohmann::ordered_json& d) { d["uiGeometry"]["msgTextPos"][0] = 200; }, "msgTextPos"},
-        {"page too big", [](nlohmann::ordered_json& d) { d["msgLinesPerPage"] = 4; }, "186"},
-        {"chars wrap", [](nlohmann::ordered_json& d) { d["msgCharsPerLine"] = 63; }, "msgCharsPerLine"},
-        {"unknown font size", [](nlohmann::ordered_json& d) { d["fontSize"] = 37; }, "fontSize"},
-        {"no read marks", [](nlohmann::ordered_json& d) { d["readFlagBytes"] = 0; }, "readFlagBytes"},
+        {"a page of 4 lines of 26 characters", [](nlohmann::ordered_json& d) { d["msgLinesPerPage"] = 4; }, "208 cells, more than 186"},
+        {"chars wrap", [](nlohmann::ordered_json& d) { d["msgCharsPerLine"] = 63; }, "MsgCharsPerLine"},
+        {"7F past a byte", [](nlohmann::ordered_json& d) { d["fontSize"] = 37; }, "7 x FontSize"},
+        {"no lines", [](nlohmann::ordered_json& d) { d["msgLinesPerPage"] = 0; }, "MsgLinesPerPage - 1"},
         {"value past its width", [](nlohmann::ordered_json& d) { d["uiGeometry"]["nameBoxHeight"] = 65536; }, "nameBoxHeight"},
-        {"snow layer of the system scene", [](nlohmann::ordered_json& d) { d["snow"][0]["layer"][1] = 128; }, "snow[0].layer"},
         {"too few presets", [](nlohmann::ordered_json& d) { d["transitions"].erase(99); }, "transitions"},
         {"missing field", [](nlohmann::ordered_json& d) { d.erase("hasVoice"); }, "hasVoice"},
-        {"lower highlighted bar", [](nlohmann::ordered_json& d) { d["uiGeometry"]["choiceHiBarSrc"]["rows"][1] = 270; }, "choiceHiBarSrc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        nlohmann::ordered_json d = demo;
-        c.change(d);
-        std::string text = d.dump();
-        WriteBytes(dir / "in.json", std::vector<u8>(text.begin(), text.end()));
         std::string out;
-        EXPECT_EQ(RunTool("dat build '" + (dir / "in.json") + "' '" + (dir / "X.DAT") + "'", &out), 1);
+        EXPECT_EQ(BuildChanged(dir, c.change, &out), 1);
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_FALSE(Exists(dir / "X.DAT"));
+    }
+}
+
+// Values that the runtime truncates, or that games keep to, are written with
+// a warning; the file loads.
+TEST_F(ToolTest, WhatTheRuntimeOnlyTruncatesIsAWarning) {
+    struct Case {
+        const char* what;
+        Change change;
+        const char* message;  // part of the warning
+    };
+    const Case cases[] = {
+        {"text row below the bar", [](nlohmann::ordered_json& d) { d["uiGeometry"]["choiceBarSrc"]["textTop"] = 240; }, "choiceBarSrc"},
+        {"lower highlighted bar", [](nlohmann::ordered_json& d) { d["uiGeometry"]["choiceHiBarSrc"]["rows"][1] = 250; }, "choiceHiBarSrc"},
+        {"rectangle backwards", [](nlohmann::ordered_json& d) { d["uiGeometry"]["msgFrameSrc"][0] = 600; }, "msgFrameSrc"},
+        {"panel off screen", [](nlohmann::ordered_json& d) { d["uiGeometry"]["msgPanelA"][2] = 700; }, "msgPanelA"},
+        {"text grid off screen", [](nlohmann::ordered_json& d) { d["uiGeometry"]["msgTextPos"][0] = 200; }, "msgTextPos"},
+        {"font size the rasteriser draws as 26", [](nlohmann::ordered_json& d) { d["fontSize"] = 24; }, "fontSize"},
+        {"no read marks", [](nlohmann::ordered_json& d) { d["readFlagBytes"] = 0; }, "readFlagBytes"},
+        {"snow layer of the system scene", [](nlohmann::ordered_json& d) { d["snow"][0]["layer"][1] = 128; }, "snow[0].layer"},
+        {"text speed above 100", [](nlohmann::ordered_json& d) { d["defaultTextSpeed"] = 150; }, "defaultTextSpeed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        EXPECT_EQ(BuildChanged(dir, c.change, &out), 0) << out;
+        EXPECT_NE(out.find("warning: "), std::string::npos) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        ResetAllState();
+        SetField(PathBuffer, (dir / "X.DAT").c_str());
+        EXPECT_EQ(SYS_LoadConfig(), 1);
     }
 }
 
