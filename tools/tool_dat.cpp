@@ -653,7 +653,7 @@ std::string Print(const Json& d) {
 int Run(int argc, char** argv) {
     if (argc == 4 && !strcmp(argv[1], "build")) {
         std::vector<u8> text;
-        if (!TOOL_ReadFile(argv[2], &text)) return TOOL_Fail("cannot read %s", argv[2]);
+        if (!TOOL_ReadFile(argv[2], &text)) return 1;
         Json d = Json::parse(text.begin(), text.end(), nullptr, false);
         if (d.is_discarded() || !d.is_object()) return TOOL_Fail("%s: not a JSON object", argv[2]);
         Errors err;
@@ -663,12 +663,12 @@ int Run(int argc, char** argv) {
             for (const std::string& e : err.list) fprintf(stderr, "%s: %s\n", argv[2], e.c_str());
             return 1;
         }
-        if (!TOOL_WriteFile(argv[3], out)) return TOOL_Fail("cannot write %s", argv[3]);
+        if (!TOOL_WriteFile(argv[3], out)) return 1;
         return 0;
     }
     if (argc == 3 && !strcmp(argv[1], "dump")) {
         std::vector<u8> data;
-        if (!TOOL_ReadFile(argv[2], &data)) return TOOL_Fail("cannot read %s", argv[2]);
+        if (!TOOL_ReadFile(argv[2], &data)) return 1;
         Json d = Json::object();
         if (!Dump(data, &d)) return TOOL_Fail("%s: the file ends before the music table does", argv[2]);
         fputs(Print(d).c_str(), stdout);
