@@ -63,6 +63,17 @@ int OS_ScreenSaverActive(void);
 // Returns 1 when the opener was started.
 int OS_ShellOpenUrl(const char* url);
 
+// ---- the terminal ----------------------------------------------------------------
+// One line "<program>: <text>" on standard error, for the person who started
+// the program from a terminal, beside the message box that stops it.  The
+// format and its arguments are UTF-8 (OS_NativePath and OS_Cp932ToUtf8 give
+// the system's paths and texts in that form).
+void OS_TerminalLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Why the file at a native path cannot be read: the system's text ("No such
+// file or directory", "Is a directory", "Permission denied"), or null when it
+// can be opened for reading.
+const char* OS_FileReason(const char* nativePath);
+
 // ---- memory --------------------------------------------------------------------
 // Zeroed blocks (the system's VirtualAlloc); null when out of memory.
 void* OS_VirtualAlloc(size_t size);

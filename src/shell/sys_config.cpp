@@ -404,7 +404,9 @@ int SYS_ParseConfig(const u8* data, u32 size) {
     return 1;
 }
 
-static int ReadConfigFile(void) {
+// Returns 1 when the file was read and parsed; otherwise *why says why.
+static int ReadConfigFile(const char** why) {
+    *why = "it cannot be opened";
     OS_HFILE f = OS_CreateFile(PathBuffer, GENERIC_READ, OPEN_EXISTING);
     if (!f) return 0;
     u32 size = OS_GetFileSize(f);
@@ -417,7 +419,9 @@ static int ReadConfigFile(void) {
     int ok = SYS_GrowFileBuffer(size) && OS_SetFilePointer(f, 0, FILE_BEGIN) == 0 &&
              OS_ReadFile(f, FileBuffer, size, &done) && done == size;
     OS_CloseFile(f);
+    *why = "it cannot be read whole";
     if (!ok) return 0;
+    *why = SYS_ConfigProblem();
     return SYS_ParseConfig(FileBuffer, size);
 }
 
@@ -431,7 +435,14 @@ void SYS_ShowConfigError(void) {
 
 int SYS_LoadConfig(void) {
     ConfigPc = 3;
-    if (ReadConfigFile()) return 1;
+    const char* why = nullptr;
+    if (ReadConfigFile(&why)) return 1;
+    // The player at a terminal learns the file and the cause; the box keeps
+    // its own text.
+    char path[PATH_BUFFER_SIZE * 3];
+    if (!OS_NativePath(PathBuffer, path, sizeof path) && OS_Cp932ToUtf8(PathBuffer, path, sizeof path) < 0) path[0] = 0;
+    const char* reason = OS_FileReason(path);
+    OS_TerminalLine("cannot read the engine configuration %s: %s", path, reason ? reason : why);
     SYS_ShowConfigError();
     return 0;
 }

@@ -42,9 +42,13 @@ int SYS_StartUp(void* instance, int showCommand) {
     // of the start-up screen mode takes GameLock).
     SYS_CreateLocks();
 
-    // 1. One instance only: a second one ends at once, silently.
+    // 1. One instance only: a second one ends at once, without a box (a line
+    // tells a terminal why).
     SingleInstanceMutex = OS_CreateMutex("StudioTalvekTalvek35");
-    if (SingleInstanceMutex && OS_GetLastError() == ERROR_ALREADY_EXISTS) return 1;
+    if (SingleInstanceMutex && OS_GetLastError() == ERROR_ALREADY_EXISTS) {
+        OS_TerminalLine("another TALVEK35 is running");
+        return 1;
+    }
 
     // 2. The Windows version chooses the cursor file.
     OS_OSVERSIONINFO version;
@@ -52,23 +56,25 @@ int SYS_StartUp(void* instance, int showCommand) {
     OS_GetVersionEx(&version);
     OsAlphaCursor = (version.majorVersion >= 5 && version.minorVersion >= 1) ? 1 : 0;
 
-    // 3. DirectX 5 or later.
+    // 3. DirectX 5 or later.  A start-up that stops after its message ends
+    // the program with a failure (exit code 1), not as a success.
     DxVersion = SYS_GetDXVersion();
     if (DxVersion < 0x500) {
+        OS_TerminalLine("DirectX %x.%x found, 5 or later is needed", DxVersion >> 8, DxVersion & 0xFF);
         OS_MessageBox(0,
                       DxVersion == 0 ? "ＤｉｒｅｃｔＸがインストールされていません。\n"
                                        "このゲームをお楽しみになるには、ＤｉｒｅｃｔＸ５以上が必要です。"
                                      : "ＤｉｒｅｃｔＸ５がインストールされていません。\n"
                                        "このゲームをお楽しみになるには、ＤｉｒｅｃｔＸ５以上が必要です。",
                       "TALVEK35.EXE", MB_OK);
-        return 0;
+        return STARTUP_FAILED;
     }
 
     // 4. Folders, the engine configuration, the install paths and the
     // system save file (each failing step has shown its message).
     if (!SYS_InitPaths()) {
         SYS_FreeAll();
-        return 0;
+        return STARTUP_FAILED;
     }
 
     // 5. System metrics.

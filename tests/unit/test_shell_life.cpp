@@ -2,6 +2,7 @@
 // quit question and the shutdown.
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "platform/os_misc.h"
@@ -31,6 +32,7 @@ TEST_F(Life, ASecondInstanceEndsAtOnceWithoutAWindowOrMessage) {
     std::vector<std::string> log = HL_TakeLog();
     EXPECT_FALSE(LogHas(log, "CreateWindow"));
     EXPECT_TRUE(HL_TakeMessageBoxes().empty());
+    EXPECT_TRUE(LogHas(log, "TerminalLine(another TALVEK35 is running)"));
     OS_CloseMutex(first);
     SingleInstanceMutex = 0;
 }
@@ -52,7 +54,7 @@ TEST_F(Life, AnOldDirectXStopsStartUpWithItsMessage) {
         ResetEverything();
         UseTestGame();
         HL_SetDxVersion(c.version);
-        EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+        EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), STARTUP_FAILED);
         std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, c.text);
@@ -67,12 +69,70 @@ TEST_F(Life, AnOldDirectXStopsStartUpWithItsMessage) {
 TEST_F(Life, MissingInstallPathsStopStartUpBeforeTheWindow) {
     UseTestGame();
     unlink((std::string(getenv("XDG_CONFIG_HOME")) + "/talvek/registry.reg").c_str());
-    EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), STARTUP_FAILED);
     std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "ERROR - TALVEK35.EXE");
     EXPECT_EQ(boxes[0].text.rfind("このパソコンではGAMEを実行できません｡", 0), 0u);
     EXPECT_FALSE(LogHas(HL_TakeLog(), "CreateWindow"));
+}
+
+// A start-up that stops after its failure box exits with a failure, and one
+// line on the terminal names the file (and the registry key) and the cause.
+TEST_F(Life, AStartUpFailureExitsWithAFailureAndSaysWhy) {
+    ScratchDir dir;
+    const std::string game = dir / "GAME0", dat = game + "/TALVEK35.DAT";
+    mkdir(game.c_str(), 0755);
+    mkdir((game + "/SAV").c_str(), 0755);
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Studio Talvek\\KEY]";
+    const std::string entry = key + "\n\"CDPath\"=\"" + game + "\"\n";
+    DatFields tooBig;
+    tooBig.lines = 4;  // 208 cells a page
+    DatFields voices;
+    voices.hasVoice = 1;
+    struct Case {
+        const char* what;
+        std::vector<u8> config;  // empty: a folder in its place
+        const char* registry;    // null: no registry file
+        std::string line;
+    };
+    RegistryFile reg;
+    const std::string regPath = reg.dir / "talvek/registry.reg";
+    const Case cases[] = {
+        {"configuration missing", {}, "", "cannot read the engine configuration " + dat + ": No such file or directory"},
+        {"configuration is a folder", {}, "", "cannot read the engine configuration " + dat + ": Is a directory"},
+        {"configuration refused", BuildDat(tooBig), "",
+         "cannot read the engine configuration " + dat + ": a page of 4 lines of 26 characters holds 208 cells, more than 186"},
+        {"no registry file", BuildDat(DatFields()), nullptr,
+         "cannot read the registry file " + regPath + ": No such file or directory (the game reads " + key + ")"},
+        {"no key", BuildDat(DatFields()), "[HKEY_CURRENT_USER\\Software\\Other]\n",
+         "the registry file " + regPath + ": " + key + " does not exist"},
+        {"no disc path", BuildDat(DatFields()), "x", "the registry file " + regPath + ": " + key + " has no string value \"CDPath\""},
+        {"no voice flag", BuildDat(voices), "e",
+         "the registry file " + regPath + ": " + key + " has no dword value \"Install KOE\" (the game has voices)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetEverything();
+        std::filesystem::remove_all(dat);
+        if (!strcmp(c.what, "configuration is a folder")) mkdir(dat.c_str(), 0755);
+        if (!c.config.empty()) WriteBytes(dat, c.config);
+        unlink(regPath.c_str());
+        if (c.registry) reg.Write(!strcmp(c.registry, "x")   ? key + "\n"
+                                  : !strcmp(c.registry, "e") ? entry
+                                                             : std::string(c.registry));
+        ASSERT_TRUE(OS_SetProgramFolder(game.c_str(), "TALVEK35.EXE"));
+        HL_TakeLog();
+        EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), STARTUP_FAILED);
+        EXPECT_EQ(HL_TakeMessageBoxes().size(), 1u);
+        std::vector<std::string> lines;
+        for (const std::string& e : HL_TakeLog())
+            if (e.rfind("TerminalLine(", 0) == 0) lines.push_back(e.substr(13, e.size() - 14));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.line);
+        OS_CloseMutex(SingleInstanceMutex);
+        SingleInstanceMutex = 0;
+    }
 }
 
 TEST_F(Life, TheProbeAnswersEachVersion) {
