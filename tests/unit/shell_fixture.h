@@ -26,8 +26,7 @@ inline void UsePrivateFolders() {
     static bool done = false;
     if (done) return;
     done = true;
-    char tmpl[] = "/tmp/talvek-run-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = TEST_MakeProcessTempDir("talvek-run");
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
 }
@@ -57,8 +56,7 @@ inline void ResetEverything() {
 inline const std::string& UseTestGame() {
     static std::string game;
     if (game.empty()) {
-        char tmpl[] = "/tmp/talvek-game-XXXXXX";
-        game = std::string(mkdtemp(tmpl)) + "/GAME0";
+        game = TEST_MakeProcessTempDir("talvek-game") + "/GAME0";
         mkdir(game.c_str(), 0755);
         for (const char* sub : {"CUR", "TXT", "BPX", "MSK", "QSN", "SAV", "Mov"})
             mkdir((game + "/" + sub).c_str(), 0755);
