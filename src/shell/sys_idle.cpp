@@ -293,6 +293,9 @@ void SYS_IdlePass(void) {
     // G to K under GameLock.
     OS_EnterCriticalSection(&GameLock);
 
+    // G. MOV_PlayDShow, MOV_StopDShow, MOV_PlayMciWnd, MOV_StopMciWnd: with the movie player
+    // H. SUB_PageNext while HoldSkip or SkipMode: with the page end and backlog
+
     // I. The dialogs' answers.
     if (EndDlgCloseRequest) {
         EndDlgCloseRequest = 0;
@@ -352,4 +355,12 @@ void SYS_IdlePass(void) {
     }
 }
 
-void SYS_FillTables(void) { SUB_FillOpcodeTable(); }
+void SYS_FillTables(void) {
+    SUB_FillOpcodeTable();
+    // AffineEvenTable, AffineOddTable, AffineAllTable: with the affine quad rasteriser
+    // PerspEvenTable, PerspOddTable, PerspAllTable: with the perspective tile rasteriser
+    // QuakeBlitTable (DISP_BlitQuakeCut ... DISP_BlitQuakeMask), PlainBlitTable (DISP_BlitCut ... DISP_BlitMask): with the plain blitters
+    // DitherRowLayerAlphaTable, DitherRowLayerTable (DISP_NoTransition, the row routines): with the plain blitters
+    // SnowDrawTable (DISP_DrawSnowCut ... DISP_DrawSnowMask): with the particle sprite drawers
+    // SnowDitherQuakeAlphaTable, SnowDitherQuakeTable, SnowDitherAlphaTable, SnowDitherTable: with the particle sprite drawers
+}

@@ -185,6 +185,8 @@ void SYS_Initialize(void) {
     TextCoverage = (u8*)OS_VirtualAlloc(TextCoverageBytes);
     WaitIconSave = (u32*)OS_VirtualAlloc(WaitIconSaveBytes);
 
+    // 6. SUB_WindowLayout: with the message window
+
     // 7. The message font and the dialog fonts.
     MessageFont = OS_CreateFont(MessageFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10,
                                 MessageFontFace);
@@ -228,6 +230,8 @@ void SYS_Initialize(void) {
     SceneNumber = 0;
     ScriptPc = 2;
     SUB_LoadScene(0);
+
+    // 14. SYS_UpdateTitleMenu: with the menu commands
 
     // 16, 17. The tables of routines, then the game thread.
     SYS_FillTables();

@@ -63,7 +63,7 @@ int SYS_InitPaths(void) {
     if (!SYS_LoadConfig()) return 0;
     if (!SYS_ReadInstallPaths()) return 0;
     SUB_LoadSystemSave(1);
-    // The user-interface sheet is read here once its loader exists.
+    // SYS_LoadSystemSheet: with the user-interface sheet
     memset(&IntVars[0], 0, 10000 * sizeof IntVars[0]);
     memset(&IntVars[20000], 0, 10000 * sizeof IntVars[0]);
     return 1;
