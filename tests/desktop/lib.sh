@@ -21,7 +21,7 @@
 # folders; whatever is still running when the test ends is killed.
 # Needs xdotool, xwininfo, ImageMagick (import, convert) and python3.
 
-# DT_BUILD, DT_SRC, DT_TMP, DT_PID, DT_WID and DT_EXIT are for the tests that
+# DT_BUILD, DT_SRC, DT_TMP, DT_GAME, DT_PID, DT_WID and DT_EXIT are for the tests that
 # source this.  DT_KEEP=1 in the environment keeps the test's folder.
 # shellcheck disable=SC2034
 DT_PIDS=()
@@ -79,6 +79,20 @@ dt_init() {
     export XDG_RUNTIME_DIR="$DT_TMP/runtime"
     export LC_ALL=C.UTF-8
     trap dt_cleanup EXIT
+}
+
+# dt_copy_demo [registry]: DT_GAME is a copy of the built demo game in the
+# test's folder, without its system save file, so a run writes nothing into
+# the build.  With "registry", the test's registry file names the copy.
+dt_copy_demo() {
+    DT_GAME="$DT_TMP/DEMO0"
+    cp -r "$DT_BUILD/demo/DEMO0" "$DT_GAME" || dt_fail "no demo game in $DT_BUILD/demo"
+    rm -f "$DT_GAME/SAV/TALVEK35.SAV"
+    if [ "${1:-}" = registry ]; then
+        mkdir -p "$XDG_CONFIG_HOME/talvek"
+        sed "s|$DT_BUILD/demo/DEMO0|$DT_GAME|" "$DT_BUILD/demo/config/talvek/registry.reg" \
+            > "$XDG_CONFIG_HOME/talvek/registry.reg"
+    fi
 }
 
 # dt_start NAME COMMAND [ARGS...]: runs the command in the background with

@@ -8,9 +8,8 @@ source "$2/tests/desktop/lib.sh"
 dt_init "$1" "$2"
 export SDL_AUDIODRIVER=dummy
 
-game="$DT_TMP/DEMO0"
-cp -r "$DT_BUILD/demo/DEMO0" "$game"
-dt_start game "$DT_BUILD/talvek35" "$game"
+dt_copy_demo
+dt_start game "$DT_BUILD/talvek35" "$DT_GAME"
 pid=$DT_PID
 dt_wait_window "ERROR - TALVEK35.EXE" 20 "$pid"
 box=$DT_WID
