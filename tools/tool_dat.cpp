@@ -238,7 +238,8 @@ void CheckGeometry(const Geometry100& g, u32 lines, u32 chars, u32 font, Errors*
     const u16 textX = g.v[25], textY = g.v[26], waitTop = g.v[41];
     if (textX + (chars + 1) * font > 640 || textY + lines * (font + 1) > 480)
         err->Warn("uiGeometry.msgTextPos", "the text grid does not fit on the screen");
-    if (waitTop + font > 480 || 8 * font > 640) err->Warn("uiGeometry.waitIconTop", "the wait-icon strip is outside the sheet");
+    if (waitTop + font > 480 || 8 * font > 640)
+        err->Warn("uiGeometry.waitIconTop", "the wait-icon strip is outside the sheet");
     if (g.v[87 + 7] - g.v[87 + 6] < g.v[74 + 7] - g.v[74 + 6])
         err->Warn("uiGeometry.choiceHiBarSrc", "the highlighted bar must be at least as high as the normal bar");
     const u16 nameTextX = g.v[0], nameBoxX = g.v[2];
@@ -386,7 +387,8 @@ std::vector<u8> Build(const Json& d, Errors* err) {
                         u32 v = 0;
                         b.Num(&(*s)[g], w + "." + t, 65535, &v);
                         if (!strcmp(t, "layer") && v > 127)
-                            err->Warn(w + ".layer", "layers of 128 and above are the system scene's; the group is refused");
+                            err->Warn(w + ".layer", "layers of 128 and above belong to the system scene; the group "
+                                                    "is refused");
                         b.BE16(v);
                     }
             const char* ranges[2] = {"fall", "sway"};

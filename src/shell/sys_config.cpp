@@ -94,14 +94,14 @@ bool ReadRGB(u32* color) {
     return true;
 }
 
-// A stored string of at most maxLen bytes, copied with its terminator into
-// out; ConfigPc moves past the terminator.  The bytes after the terminator
-// in out are left as they were.
 bool TooLong(u32 at, u32 max) {
-    SetProblem("the string at byte %u is longer than its %u bytes", at, max);
+    SetProblem("the string at byte %u is longer than its field (%u bytes)", at, max);
     return false;
 }
 
+// A stored string of at most maxLen bytes, copied with its terminator into
+// out; ConfigPc moves past the terminator.  The bytes after the terminator
+// in out are left as they were.
 bool ReadRaw(char* out, u32 maxLen) {
     if (ConfigPc >= ConfigSize) return Short();
     const u8* start = ConfigBase + ConfigPc;

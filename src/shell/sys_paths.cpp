@@ -34,7 +34,8 @@ int SYS_FindProgramFolder(void) {
     // names no program folder.
     if (len < PROGRAM_NAME_LENGTH + 2 || len >= sizeof path - 1 || strlen(path) != len) {
         ProgramFolder[0] = GameSetFolder[0] = 0;
-        OS_TerminalLine("the path of the game folder is longer than %u bytes", (unsigned)(sizeof path - PROGRAM_NAME_LENGTH - 2));
+        OS_TerminalLine("the path of the game folder is longer than %u bytes",
+                        (unsigned)(sizeof path - PROGRAM_NAME_LENGTH - 2));
         SYS_ShowConfigError();
         return 0;
     }
