@@ -90,37 +90,39 @@ TEST_F(Life, AStartUpFailureExitsWithAFailureAndSaysWhy) {
     tooBig.lines = 4;  // 208 cells a page
     DatFields voices;
     voices.hasVoice = 1;
+    enum Config { MISSING, FOLDER, WRITTEN };
     struct Case {
         const char* what;
-        std::vector<u8> config;  // empty: a folder in its place
-        const char* registry;    // null: no registry file
+        Config config;
+        std::vector<u8> bytes;  // what is written when WRITTEN
+        bool registryFile;
+        std::string registry;   // the registry file's sections
         std::string line;
     };
     RegistryFile reg;
     const std::string regPath = reg.dir / "talvek/registry.reg";
+    const std::vector<u8> good = BuildDat(DatFields());
+    const std::string read = "cannot read the engine configuration " + dat + ": ", in = "the registry file " + regPath + ": ";
     const Case cases[] = {
-        {"configuration missing", {}, "", "cannot read the engine configuration " + dat + ": No such file or directory"},
-        {"configuration is a folder", {}, "", "cannot read the engine configuration " + dat + ": Is a directory"},
-        {"configuration refused", BuildDat(tooBig), "",
-         "cannot read the engine configuration " + dat + ": a page of 4 lines of 26 characters holds 208 cells, more than 186"},
-        {"no registry file", BuildDat(DatFields()), nullptr,
+        {"configuration missing", MISSING, {}, true, entry, read + "No such file or directory"},
+        {"configuration is a folder", FOLDER, {}, true, entry, read + "Is a directory"},
+        {"configuration refused", WRITTEN, BuildDat(tooBig), true, entry,
+         read + "a page of 4 lines of 26 characters holds 208 cells, more than 186"},
+        {"no registry file", WRITTEN, good, false, "",
          "cannot read the registry file " + regPath + ": No such file or directory (the game reads " + key + ")"},
-        {"no key", BuildDat(DatFields()), "[HKEY_CURRENT_USER\\Software\\Other]\n",
-         "the registry file " + regPath + ": " + key + " does not exist"},
-        {"no disc path", BuildDat(DatFields()), "x", "the registry file " + regPath + ": " + key + " has no string value \"CDPath\""},
-        {"no voice flag", BuildDat(voices), "e",
-         "the registry file " + regPath + ": " + key + " has no dword value \"Install KOE\" (the game has voices)"},
+        {"no key", WRITTEN, good, true, "[HKEY_CURRENT_USER\\Software\\Other]\n", in + key + " does not exist"},
+        {"no disc path", WRITTEN, good, true, key + "\n", in + key + " has no string value \"CDPath\""},
+        {"no voice flag", WRITTEN, BuildDat(voices), true, entry,
+         in + key + " has no dword value \"Install KOE\" (the game has voices)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetEverything();
         std::filesystem::remove_all(dat);
-        if (!strcmp(c.what, "configuration is a folder")) mkdir(dat.c_str(), 0755);
-        if (!c.config.empty()) WriteBytes(dat, c.config);
+        if (c.config == FOLDER) mkdir(dat.c_str(), 0755);
+        if (c.config == WRITTEN) WriteBytes(dat, c.bytes);
         unlink(regPath.c_str());
-        if (c.registry) reg.Write(!strcmp(c.registry, "x")   ? key + "\n"
-                                  : !strcmp(c.registry, "e") ? entry
-                                                             : std::string(c.registry));
+        if (c.registryFile) reg.Write(c.registry);
         ASSERT_TRUE(OS_SetProgramFolder(game.c_str(), "TALVEK35.EXE"));
         HL_TakeLog();
         EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), STARTUP_FAILED);
