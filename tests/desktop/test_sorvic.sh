@@ -84,12 +84,19 @@ rc=$?
 kill "$FIRST" 2>/dev/null
 wait "$FIRST" 2>/dev/null
 
-# This shell holds "Talvek_UpdateCreate" itself (a lock on its file).
-exec 9>"$XDG_RUNTIME_DIR/Talvek_UpdateCreate.lock"
-flock -n 9 || fail "cannot hold the mutex"
-timeout 10 "$SORVIC" "$TMP/update.bin" 9>&-
+# Another process holds "Talvek_UpdateCreate" (a POSIX record lock on its file).
+python3 -c 'import fcntl, sys, time
+f = open(sys.argv[1], "w")
+fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+print("held", flush=True)
+time.sleep(60)' "$XDG_RUNTIME_DIR/Talvek_UpdateCreate.lock" >"$TMP/holder.out" 2>&1 &
+HOLDER=$!
+PIDS+=("$HOLDER")
+wait_for 10 grep -q held "$TMP/holder.out" || fail "cannot hold the mutex: $(cat "$TMP/holder.out")"
+timeout 10 "$SORVIC" "$TMP/update.bin"
 rc=$?
-exec 9>&-
+kill "$HOLDER" 2>/dev/null
+wait "$HOLDER" 2>/dev/null
 [ "$rc" = 0 ] || fail "sorvic did not end at once while Talvek_UpdateCreate is held (it gave $rc)"
 [ "$(cat "$INSTALL/TALVEK35.EXE")" = "old exe" ] || fail "an instance that ended at once changed the game"
 

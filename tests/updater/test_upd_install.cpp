@@ -46,6 +46,8 @@ struct SaveCase {
     bool savesMoved;      // the saves are in the backup's SAV, the install's SAV is empty
     bool updated;         // the files were written and completion shown
 };
+// The test log shows a case by its label, not by its bytes.
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.label; }
 
 const SaveCase SaveCases[] = {
     {"no saves", false, 0, 0, false, nullptr, false, true},
@@ -131,6 +133,7 @@ struct LogCase {
     std::string before;     // the log's bytes before the run
     std::string after;      // expected bytes after the run
 };
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.label; }
 
 std::string Le(u32 v) { return std::string{(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)}; }
 

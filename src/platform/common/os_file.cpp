@@ -331,7 +331,9 @@ int OS_WriteWholeFileNative(const char* nativePath, const void* data, size_t siz
     }
     if (close(fd) != 0) ok = false;
     if (ok && !Faulted(OSI_FOP_RENAME, nativePath) && rename(tmp.c_str(), nativePath) == 0) return 1;
+    int e = errno;  // the cause, for the caller's message
     unlink(tmp.c_str());
+    errno = e;
     return 0;
 }
 
