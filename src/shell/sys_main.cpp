@@ -104,11 +104,12 @@ int SYS_StartUp(void* instance, int showCommand) {
                                 WindowX, WindowY, 2 * FrameCx + GAME_WIDTH, 2 * FrameCy + CaptionMenuCy + GAME_HEIGHT, 0,
                                 0, nullptr);
 
-    // 8. The audio device (its failure has shown its message).
+    // 8. The audio device (its failure has shown its message, and the
+    // layer has told the terminal why).
     if (!SND_InitDirectSound()) {
         SYS_FreeAll();
         OS_DestroyWindow(MainWnd);
-        return 0;
+        return STARTUP_FAILED;
     }
 
     // 9. No Restore and no Size in the system menu.

@@ -137,8 +137,6 @@ void PrintTo(const LogCase& c, std::ostream* os) { *os << c.label; }
 
 std::string Le(u32 v) { return std::string{(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)}; }
 
-void PrintTo(const LogCase& c, std::ostream* os) { *os << c.label; }
-
 class UpdLog : public UpdInstall, public ::testing::WithParamInterface<LogCase> {};
 
 TEST_P(UpdLog, NewFilesAreRecorded) {
