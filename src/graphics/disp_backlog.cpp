@@ -105,7 +105,7 @@ void SUB_BacklogBack(void) {
         BacklogLive = {BacklogIndex, PageHasName, NameStart, NameEnd, NameCells, NameWidth, TextStart,
                        TextEnd,      TextCellsDrawn};
         BacklogActive = 1;
-        // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the main window's menus.
+        // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
     }
     // 4. The oldest page is the one after the live page.
     u16 k = Previous(BacklogIndex);
@@ -159,5 +159,5 @@ void SUB_BacklogExit(void) {
     TextCellsDrawn = 0;
     DISP_TextRedrawGrid();
     TextCellsDrawn = l.TextCellsDrawn;
-    // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the main window's menus.
+    // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
 }

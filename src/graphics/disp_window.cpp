@@ -334,5 +334,5 @@ void SUB_MsgWindowShow(void) {
     MessageWindowShown = 1;
     TextRedraw = 1;
     if (PageHasName) WindowRedraw = 1;
-    // SYS_UpdateSaveLoadMenu: with the main window's menus.
+    // SYS_UpdateSaveLoadMenu: with the menu commands
 }

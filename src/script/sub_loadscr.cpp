@@ -81,7 +81,7 @@ u32 SUB_LoadScr(void) {
     if (r == LOAD_RETRY) return 0;
     if (r == LOAD_DONE) {
         SUB_LoadReadFlags();
-        // SYS_UpdateTitleMenu (the scene changed): with the main window's menus.
+        // SYS_UpdateTitleMenu (the scene changed): with the menu commands
         MsgAlreadyRead = 0;
     }
     return 1;

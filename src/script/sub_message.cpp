@@ -274,7 +274,7 @@ void LookAhead(void) {
         MsgAlreadyRead = IsRead((u32)p[2] << 8 | p[3]);
         if (!MsgAlreadyRead && SkipMode && !SkipUnreadAllowed) SkipMode = 0;
     }
-    // SYS_UpdateSaveLoadMenu with MenuAsPageWait = 1: with the main window's menus.
+    // SYS_UpdateSaveLoadMenu with MenuAsPageWait = 1: with the menu commands
 }
 
 // The message number of a page wait: marked read, written through.
@@ -304,7 +304,7 @@ void WaitPage(void) {
         WindowRedraw = 1;
         TextRedraw = 1;
     }
-    // SYS_UpdateSaveLoadMenu: with the main window's menus.
+    // SYS_UpdateSaveLoadMenu: with the menu commands
 }
 
 // A page with text goes into the backlog and an empty one starts.
@@ -539,7 +539,7 @@ void CMD_SELECT(void) {
     ChoiceHover = ChoiceUnderCursor = ChoiceHoverPrev = CHOICE_NONE;
     ChoiceActive = 1;
     if (SkipThroughChoices == 0) SkipMode = 0;
-    // SYS_UpdateSaveLoadMenu: with the main window's menus.
+    // SYS_UpdateSaveLoadMenu: with the menu commands
 }
 
 void CMD_AUTOCLOSEON(void) {

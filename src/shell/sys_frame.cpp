@@ -82,7 +82,7 @@ static void DispatchScenario(bool bookkeeping) {
         if (CurOpcode == 0x0001) LastNamePc = at;
         if (CurOpcode == 0x0010) LastSetVarPc = at;
         if (CurOpcode > 4 && MsgAutoClose == 1 && (NameClosePending || TextClosePending)) {
-            // SYS_UpdateSaveLoadMenu: with the main window's menus.
+            // SYS_UpdateSaveLoadMenu: with the menu commands
             if (NameClosePending) {
                 NameClosePending = 0;
                 PageHasName = 0;
@@ -141,7 +141,9 @@ static void ScenarioOnly(void) {
         ScriptBusy = SYS_ScenarioBusy();
         if (ScriptBusy == 0) DispatchScenario(true);
     }
+    // SUB_SaveSceneEnter, CMD_LOADMENU, SUB_ReturnTitle for the requests: with the save and load screens
     if (LayerAnimSticky) FullRedraw = 1;
+    // The render decision, the render pass and SYS_FrameIntervalScenario: with frame composition
 }
 
 static void WithSystemScene(void) {
@@ -165,6 +167,7 @@ static void WithSystemScene(void) {
     if (ScreenLive && ScenarioYielded) ScriptYield = 1;
     if (LayerAnimSticky) FullRedraw = 1;
     if (SysAnimSticky) SysLayersRedraw = 1;
+    // The render decision, the render pass and SYS_FrameIntervalSystemScene: with frame composition
 }
 
 void SYS_GameFrame(void) {
@@ -200,6 +203,7 @@ void SYS_GameFrame(void) {
 
     // 8. Sound levels: voice ducking and the fades, every iteration.
     SND_LevelStep();
+    // 9. CMD_CLEARHIGH, SUB_Loading, SUB_TitleLoading (screen-change completions): with loading a save
 
     // 10.
     u32 moviePlaying = MoviePlaying;
