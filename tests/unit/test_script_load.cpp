@@ -151,6 +151,10 @@ void Operands(Code* code, const char* layout) {
             case 'w': code->imm16(1); break;
             case 'l': case 'h': code->imm32(1); break;
             case 's': code->str("x"); break;
+            // A list of one item, whose layout follows in brackets.
+            case '#': code->r8(1); break;
+            case '%': code->r16(1); break;
+            case '[': case ']': break;
             case 'c':
                 code->r16(16).to("next").r8(COND_OPEN).r32(0).r8(COND_CONST).r32(1).r8(COND_CLOSE).r32(0).r8(COND_END);
                 break;
