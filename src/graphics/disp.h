@@ -160,6 +160,11 @@ u32 DISP_PresetMask(u16 layer, const TransitionPresetRec& p);
 // Returns 1, or 0 after the failure message (the pieces and the extent are
 // then as they were).
 u32 SYS_LoadSystemSheet(void);
+// Steps 2 to 5 on a sheet file read whole: decoded into slot 0, the pieces
+// cut and the extent derived.  0 (no message) when the file cannot be
+// decoded or a piece does not lie inside its stored part; the pieces and
+// the extent are then as they were.
+u32 DISP_CutSheet(const u8* file, u32 size);
 
 // Fills LayerStepTable, SnowStepTable, the load executors of the idle pass
 // and the sine and cosine tables.
