@@ -40,6 +40,9 @@ void SetLoadPath(char* path, const char* folder, const char* name, const char* e
     if (n < 0 || n >= LOAD_PATH_SIZE) path[0] = 0;
 }
 
+// The way of the armed and the loading-only commands.
+void Toggle(void) { ScriptYield = 1 - ScriptYield; }
+
 // The layer operand, which every handler with one reads first.
 u16 LayerOperand(void) {
     CurLayer = SUB_CtxArgIndex();
@@ -346,25 +349,10 @@ void CMD_CLEARHIGH(void) {
     ScriptYield = 1;
 }
 
-void CMD_BPX(void) {
-    LoadPicture(false, false);
-    ScriptYield = 1 - ScriptYield;
-}
-
-void CMD_BPXPOS(void) {
-    LoadPicture(true, false);
-    ScriptYield = 1 - ScriptYield;
-}
-
-void CMD_BPX2(void) {
-    LoadPicture(false, true);
-    ScriptYield = 1;
-}
-
-void CMD_BPX2POS(void) {
-    LoadPicture(true, true);
-    ScriptYield = 1;
-}
+void CMD_BPX(void) { LoadPicture(false, false); Toggle(); }
+void CMD_BPXPOS(void) { LoadPicture(true, false); Toggle(); }
+void CMD_BPX2(void) { LoadPicture(false, true); ScriptYield = 1; }
+void CMD_BPX2POS(void) { LoadPicture(true, true); ScriptYield = 1; }
 
 void CMD_LAYERPIVOT(void) {
     u16 layer = LayerOperand();
@@ -399,32 +387,9 @@ void CMD_UPDATEALL(void) {
     ScriptYield = 1;
 }
 
-void CMD_TRANS(void) {
-    Transition(TRANS_BOTH, false);
-    ScriptYield = 1 - ScriptYield;
-}
-
-void CMD_TRANSNOW(void) {
-    Transition(TRANS_BOTH, true);
-    ScriptYield = 1;
-}
-
-void CMD_TRANS2(void) {
-    Transition(TRANS_AWAY_FLIP, false);
-    ScriptYield = 1 - ScriptYield;
-}
-
-void CMD_TRANS2NOW(void) {
-    Transition(TRANS_AWAY_FLIP, true);
-    ScriptYield = 1;
-}
-
-void CMD_TRANS3(void) {
-    Transition(TRANS_AWAY_HIDE, false);
-    ScriptYield = 1 - ScriptYield;
-}
-
-void CMD_TRANS3NOW(void) {
-    Transition(TRANS_AWAY_HIDE, true);
-    ScriptYield = 1;
-}
+void CMD_TRANS(void) { Transition(TRANS_BOTH, false); Toggle(); }
+void CMD_TRANSNOW(void) { Transition(TRANS_BOTH, true); ScriptYield = 1; }
+void CMD_TRANS2(void) { Transition(TRANS_AWAY_FLIP, false); Toggle(); }
+void CMD_TRANS2NOW(void) { Transition(TRANS_AWAY_FLIP, true); ScriptYield = 1; }
+void CMD_TRANS3(void) { Transition(TRANS_AWAY_HIDE, false); Toggle(); }
+void CMD_TRANS3NOW(void) { Transition(TRANS_AWAY_HIDE, true); ScriptYield = 1; }

@@ -117,6 +117,21 @@ dt_window_geometry() {
     echo "$X $Y $WIDTH $HEIGHT"
 }
 
+# dt_copy_demo FOLDER: a copy of the built demo game without its system save
+# file, and a registry file naming the copy, so that a run writes its save
+# file there and not into the build.
+dt_copy_demo() {
+    cp -r "$DT_BUILD/demo/DEMO0" "$1" || dt_fail "cannot copy the demo game"
+    rm -f "$1/SAV/TALVEK35.SAV"
+    mkdir -p "$XDG_CONFIG_HOME/talvek"
+    sed "s|$DT_BUILD/demo/DEMO0|$1|" "$DT_BUILD/demo/config/talvek/registry.reg" > "$XDG_CONFIG_HOME/talvek/registry.reg"
+}
+
+# dt_demo_title: the demo's window title.
+dt_demo_title() {
+    python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['gameTitle'])" "$DT_SRC/demo/talvek35_dat.json"
+}
+
 # dt_screenshot FILE.png: the whole screen (the pointer is not in it).
 dt_screenshot() {
     import -window root "$1" || dt_fail "no screenshot $1"

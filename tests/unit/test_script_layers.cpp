@@ -19,22 +19,15 @@ class LayerCommands : public ScriptTest {
         snprintf(BpxFolder, sizeof BpxFolder, "%s/BPX/", dir_.c_str());
         snprintf(MskFolder, sizeof MskFolder, "%s/MSK/", dir_.c_str());
         ASSERT_EQ(system(("mkdir -p '" + dir_ + "/BPX' '" + dir_ + "/MSK'").c_str()), 0);
-        Preset(3, TRANS_FADE, 700);
-        Preset(4, TRANS_MASK, 900, "WIPE", 32);
-        Preset(5, TRANS_DITHER, 400);
+        SetPreset(3, TRANS_FADE, 700);
+        SetPreset(4, TRANS_MASK, 900, "WIPE", 32);
+        SetPreset(5, TRANS_DITHER, 400);
         NowMs = 5000;
     }
     void TearDown() override {
         DISP_ResetGlobals();
         BackBuffer = nullptr;
         ScriptTest::TearDown();
-    }
-    void Preset(u8 index, u8 type, u32 duration, const char* mask = "", u8 soft = 0) {
-        TransitionPresetRec& p = TransitionPreset[index];
-        p.Type = type;
-        p.Duration = duration;
-        p.Soft = soft;
-        snprintf(p.MaskName, sizeof p.MaskName, "%s", mask);
     }
     // Runs the commands in the context to the end of their file: every
     // command must read exactly its own bytes.  Returns the commands run.
@@ -469,7 +462,7 @@ TEST_F(LayerCommands, AMaskWipeFetchesItsMaskOnceInTheRunningContext) {
         RunIn(context, Code().op(0x73).imm8(4).imm8(4).op(0x74).imm8(4).imm8(4));
         EXPECT_EQ(request | busy, 0u);
         // Another preset's mask is fetched again.
-        Preset(7, TRANS_MASK, 900, "WIPE2", 8);
+        SetPreset(7, TRANS_MASK, 900, "WIPE2", 8);
         RunIn(context, Code().op(0x75).imm8(4).imm8(7));
         EXPECT_EQ(request, 1u);
         EXPECT_STREQ(l.MaskName, "WIPE2");
