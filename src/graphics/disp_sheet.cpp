@@ -133,15 +133,10 @@ void DISP_FreeSheetPieces(void) {
         FreePiece(p);
 }
 
-u32 SYS_LoadSystemSheet(void) {
-    // 1. The file, whole, as the game thread's loads read files.
-    int n = snprintf(PathBuffer, sizeof PathBuffer, "%sTALVEK35.BPX", BpxFolder);
-    i64 size = -1;
-    if (n > 0 && (size_t)n < sizeof PathBuffer) size = DISP_ReadFile(PathBuffer, &GameLoadBuffer, &UnpackGameParams);
-    // 2. Decoded into slot 0, whose stored part stays the header's in every mode.
+u32 DISP_CutSheet(const u8* file, u32 size) {
+    // Decoded into slot 0, whose stored part stays the header's in every mode.
     BpxHeader h = {};
-    u32 ok = size >= 0 && DISP_TakePicture(0, &UnpackGameParams, GameLoadBuffer.Data, (u32)size) == BPX_OK &&
-             DISP_ReadBpxHeader(GameLoadBuffer.Data, (u32)size, &h);
+    u32 ok = DISP_TakePicture(0, &UnpackGameParams, file, size) == BPX_OK && DISP_ReadBpxHeader(file, size, &h);
     UnpackGameParams.Busy = 0;
     ImageSlotRec& s = ImageSlot[0];
     SheetCut cuts[16];
@@ -158,7 +153,7 @@ u32 SYS_LoadSystemSheet(void) {
         if (whole && ((u32)h.SubX + h.SubW > h.Width || (u32)h.SubY + h.SubH > h.Height)) h.SubW = h.SubH = 0;
         px.Pitch = whole ? s.Width : h.SubW;
         px.Part = s.Pixels + (whole ? (size_t)h.SubY * s.Width + h.SubX : 0);
-        // 3. Every piece must lie inside the stored part before any is cut.
+        // Every piece must lie inside the stored part before any is cut.
         count = ListCuts(cuts);
         for (u32 k = 0; k < count && ok; k++) ok = CutFits(cuts[k], h);
     }
@@ -171,11 +166,10 @@ u32 SYS_LoadSystemSheet(void) {
         made[k].Buffer = made[k].Draw = (u32*)OS_VirtualAlloc(made[k].Size);
         if (!made[k].Buffer) ok = 0;
     }
-    // 4. The slot keeps its buffer for later pictures.
+    // The slot keeps its buffer for later pictures.
     s.Present = 0;
     if (!ok) {
         for (UiPiece& p : made) FreePiece(&p);
-        ShowSheetError();
         return 0;
     }
     DISP_FreeSheetPieces();
@@ -188,8 +182,21 @@ u32 SYS_LoadSystemSheet(void) {
         for (i32 i = 0; i < c.H; i++)
             memcpy(made[k].Buffer + (size_t)i * c.W, from + (size_t)i * px.Pitch, (size_t)c.W * 4);
     }
-    // 5.
     ComputeExtent();
+    return 1;
+}
+
+u32 SYS_LoadSystemSheet(void) {
+    // 1. The file, whole, as the game thread's loads read files.
+    int n = snprintf(PathBuffer, sizeof PathBuffer, "%sTALVEK35.BPX", BpxFolder);
+    i64 size = -1;
+    if (n > 0 && (size_t)n < sizeof PathBuffer) size = DISP_ReadFile(PathBuffer, &GameLoadBuffer, &UnpackGameParams);
+    UnpackGameParams.Busy = 0;
+    // 2 to 5.
+    if (size < 0 || !DISP_CutSheet(GameLoadBuffer.Data, (u32)size)) {
+        ShowSheetError();
+        return 0;
+    }
     SUB_WindowColor();
     return 1;
 }

@@ -151,7 +151,7 @@ void Operands(Code* code, const char* layout) {
             case 'w': code->imm16(1); break;
             case 'l': case 'h': code->imm32(1); break;
             case 's': code->str("x"); break;
-            // A list of one item.
+            // A list of one item, whose layout follows in brackets.
             case '#': code->r8(1); break;
             case '%': code->r16(1); break;
             case '[': case ']': break;
