@@ -22,19 +22,16 @@ class DemoScene : public ScriptTest {
         ScriptTest::TearDown();
     }
     // Start-up: scene 0 from byte 2, run (without waiting for its loads and
-    // rests) until it waits in its idle loop, a minute at a time.
+    // rests) until it offers its title menu.
     void Start() {
         DISP_ResetGlobals();
         Load(0, 0);
-        for (int k = 0; k < 100000 && !(CurOpcode == 0x0008 && TimeWait.Length == 60000) && !ScriptFault; k++)
-            Step(0);
+        for (int k = 0; k < 100000 && !ChoiceActive && !ScriptFault; k++) Step(0);
         ASSERT_EQ(ScriptFault, 0u);
-        ASSERT_EQ(CurOpcode, 0x0008) << "the scene did not reach its idle wait";
-        // The idle loop stays where it is.
-        u32 at = ScriptPc;
-        for (int k = 0; k < 10; k++) Step(0);
-        ASSERT_EQ(ScriptFault, 0u);
-        EXPECT_EQ(ScriptPc, at);
+        ASSERT_EQ(ChoiceActive, 1u) << "the scene did not reach its title menu";
+        EXPECT_EQ(ChoiceCount, 2);
+        EXPECT_STREQ(ChoiceText[0], "はじめから");
+        EXPECT_STREQ(ChoiceText[1], "終了");
     }
 };
 
