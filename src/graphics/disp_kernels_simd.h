@@ -1,15 +1,14 @@
 // The row kernels of the blitters on vectors of pixels, written once over a
 // vector type V (SSE2: 4 pixels, AVX2: 8) and included by one file per
 // instruction set.  Every kernel gives exactly the words of the plain
-// kernels: channels are widened to 16-bit lanes, where the blend's two
-// products (at most 255 x 256) fit, and the pixels a vector cannot cover
-// at the end of a row go through the plain pixel rules.
+// kernels: the blend works on 16-bit lanes, where its two products (at most
+// 255 x 256) fit, and the pixels a vector cannot cover at the end of a row
+// go through the plain pixel rules.
 //
 // V provides, on vectors R of N pixels:
-//   Load, Store, Zero, Set32, Set64, SetPattern(m0..m3: lane i gets m(i & 3))
-//   Unpack8Lo/Hi(v, zero), Pack (unsigned saturation), Unpack32Lo/Hi
-//   Spread: 16-bit lanes [f0 0 f0 0 f1 0 f1 0] to [f0 f0 f0 0 f1 f1 f1 0]
-//   Add16, Sub16, Mul16, Shr16 (by 8), Add32, Sub32, Shr32 (by 24), Gt32, Eq32
+//   Load, Store, Zero, Set32, SetPattern(m0..m3: lane i gets m(i & 3))
+//   Add16, Sub16, Mul16, MulHi16 (unsigned), Shl16 and Shr16 (by 8),
+//   Add32, Sub32, Shl32 (by 16), Shr32 (by 24), Gt32, Eq32
 //   And, AndNot(a, b) = ~a & b, Or, AddsU8, AllSet(mask), AnySet(mask)
 //   LoadMask: N mask bytes into 32-bit lanes
 // Each including file defines V and everything in an unnamed namespace, so
@@ -30,51 +29,62 @@ struct SimdKernels {
 
     static R Select(R mask, R a, R b) { return V::Or(V::And(mask, a), V::AndNot(mask, b)); }
 
-    // d + (s * f >> 8) - (d * f >> 8) on 16-bit channel lanes.
-    static R Blend16(R d, R s, R f) {
-        return V::Sub16(V::Add16(d, V::Shr16(V::Mul16(s, f))), V::Shr16(V::Mul16(d, f)));
+    // d + (s * f >> 8) - (d * f >> 8) for each channel, on the 16-bit lanes
+    // of the pixels themselves: the red-blue lanes are the pixels shifted
+    // left by 8 within each lane (blue and red times 256), the green-alpha
+    // lanes the pixels masked to their high bytes (green and alpha times
+    // 256).  The high half of (c * 256) * f is c * f >> 8 exactly, f being
+    // at most 256; the differences are added back lane by lane, where no
+    // channel can carry into the next.  frb holds the factor in both lanes
+    // of a pixel, fg in its green lane only, so the alpha byte stays.
+    static R BlendLanes(R d, R s, R frb, R fg) {
+        const R high = V::Set32(0xFF00FF00u);
+        R srb = V::Shl16(s), drb = V::Shl16(d), sg = V::And(s, high), dg = V::And(d, high);
+        R rb = V::Sub16(V::MulHi16(srb, frb), V::MulHi16(drb, frb));
+        R g = V::Sub16(V::MulHi16(sg, fg), V::MulHi16(dg, fg));
+        return V::Add16(V::Add16(d, rb), V::Shl16(g));
     }
 
-    // Blend with a factor per pixel (32-bit lanes, 0 to 256); the alpha
-    // lane's factor is 0, so the destination keeps its alpha byte.
-    static R BlendPx(R d, R s, R f) {
-        R z = V::Zero();
-        R lo = Blend16(V::Unpack8Lo(d, z), V::Unpack8Lo(s, z), V::Spread(V::Unpack32Lo(f, f)));
-        R hi = Blend16(V::Unpack8Hi(d, z), V::Unpack8Hi(s, z), V::Spread(V::Unpack32Hi(f, f)));
-        return V::Pack(lo, hi);
-    }
+    // Blend with a factor per pixel (32-bit lanes, 0 to 256).
+    static R BlendPx(R d, R s, R f) { return BlendLanes(d, s, V::Or(f, V::Shl32(f)), f); }
 
-    // Blend with one factor (its 16-bit channel lanes).
-    static R BlendConst(R d, R s, R f) {
-        R z = V::Zero();
-        R lo = Blend16(V::Unpack8Lo(d, z), V::Unpack8Lo(s, z), f);
-        R hi = Blend16(V::Unpack8Hi(d, z), V::Unpack8Hi(s, z), f);
-        return V::Pack(lo, hi);
+    // The alpha rule on one vector.
+    static void AlphaVector(u32* d, R sv) {
+        const R z = V::Zero();
+        R a = V::Shr32(sv);
+        if (V::AllSet(V::Eq32(a, z))) return;
+        R full = V::Eq32(a, V::Set32(255));
+        if (V::AllSet(full)) {
+            V::Store(d, sv);
+            return;
+        }
+        V::Store(d, Select(full, sv, BlendPx(V::Load(d), sv, a)));
     }
-
-    static R ChannelFactor(u32 f) { return V::Set64((u64)f | (u64)f << 16 | (u64)f << 32); }
 
     static void Alpha(u32* d, const u32* s, u32 n) {
-        const R z = V::Zero(), k255 = V::Set32(255);
+        const R z = V::Zero(), alphas = V::Set32(0xFF000000u), colours = V::Set32(0x00FFFFFFu), ones = V::Eq32(z, z);
         u32 x = 0;
-        for (; x + N <= n; x += N) {
-            R sv = V::Load(s + x);
-            R a = V::Shr32(sv);
-            if (V::AllSet(V::Eq32(a, z))) continue;
-            R full = V::Eq32(a, k255);
-            if (V::AllSet(full)) {
-                V::Store(d + x, sv);
+        // Two vectors at a time: runs of transparent pixels are skipped and
+        // runs of opaque ones copied after one test.
+        for (; x + 2 * N <= n; x += 2 * N) {
+            R s0 = V::Load(s + x), s1 = V::Load(s + x + N);
+            if (V::AllSet(V::Eq32(V::And(V::Or(s0, s1), alphas), z))) continue;
+            if (V::AllSet(V::Eq32(V::Or(V::And(s0, s1), colours), ones))) {
+                V::Store(d + x, s0);
+                V::Store(d + x + N, s1);
                 continue;
             }
-            V::Store(d + x, Select(full, sv, BlendPx(V::Load(d + x), sv, a)));
+            AlphaVector(d + x, s0);
+            AlphaVector(d + x + N, s1);
         }
+        for (; x + N <= n; x += N) AlphaVector(d + x, V::Load(s + x));
         for (; x < n; x++) d[x] = PX_Alpha(d[x], s[x]);
     }
 
     static void Blend(u32* d, const u32* s, u32 n, u32 factor) {
-        const R f = ChannelFactor(factor);
+        const R frb = V::Set32(factor | factor << 16), fg = V::Set32(factor);
         u32 x = 0;
-        for (; x + N <= n; x += N) V::Store(d + x, BlendConst(V::Load(d + x), V::Load(s + x), f));
+        for (; x + N <= n; x += N) V::Store(d + x, BlendLanes(V::Load(d + x), V::Load(s + x), frb, fg));
         for (; x < n; x++) d[x] = PX_Blend(d[x], s[x], factor);
     }
 

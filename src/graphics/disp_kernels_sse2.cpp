@@ -13,20 +13,16 @@ struct Sse2 {
     static void Store(u32* p, R v) { _mm_storeu_si128((__m128i*)p, v); }
     static R Zero() { return _mm_setzero_si128(); }
     static R Set32(u32 v) { return _mm_set1_epi32((int)v); }
-    static R Set64(u64 v) { return _mm_set1_epi64x((long long)v); }
     static R SetPattern(u32 a, u32 b, u32 c, u32 d) { return _mm_setr_epi32((int)a, (int)b, (int)c, (int)d); }
-    static R Unpack8Lo(R v, R z) { return _mm_unpacklo_epi8(v, z); }
-    static R Unpack8Hi(R v, R z) { return _mm_unpackhi_epi8(v, z); }
-    static R Pack(R lo, R hi) { return _mm_packus_epi16(lo, hi); }
-    static R Unpack32Lo(R a, R b) { return _mm_unpacklo_epi32(a, b); }
-    static R Unpack32Hi(R a, R b) { return _mm_unpackhi_epi32(a, b); }
-    static R Spread(R v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x40), 0x40); }
     static R Add16(R a, R b) { return _mm_add_epi16(a, b); }
     static R Sub16(R a, R b) { return _mm_sub_epi16(a, b); }
     static R Mul16(R a, R b) { return _mm_mullo_epi16(a, b); }
+    static R MulHi16(R a, R b) { return _mm_mulhi_epu16(a, b); }
+    static R Shl16(R a) { return _mm_slli_epi16(a, 8); }
     static R Shr16(R a) { return _mm_srli_epi16(a, 8); }
     static R Add32(R a, R b) { return _mm_add_epi32(a, b); }
     static R Sub32(R a, R b) { return _mm_sub_epi32(a, b); }
+    static R Shl32(R a) { return _mm_slli_epi32(a, 16); }
     static R Shr32(R a) { return _mm_srli_epi32(a, 24); }
     static R Gt32(R a, R b) { return _mm_cmpgt_epi32(a, b); }
     static R Eq32(R a, R b) { return _mm_cmpeq_epi32(a, b); }
