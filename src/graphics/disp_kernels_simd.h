@@ -137,7 +137,7 @@ struct SimdKernels {
 
     static void Dither(u32* d, const u32* s, u32 n, u32 pattern) {
         if ((pattern & 15) == 15) {
-            memcpy(d, s, (size_t)n * 4);
+            if (n) memcpy(d, s, (size_t)n * 4);
             return;
         }
         const R pm = PatternMask(pattern);

@@ -94,7 +94,7 @@ static void DrawLayers(u16 first, u16 end, bool particles) {
             DISP_DrawLayer();
         }
         if (particles) {
-            // For each particle group g whose Layer is this layer and whose Active is set: CurSnow = g,
+            // For each particle group whose Layer is this layer and whose Active is set: CurSnow = the group,
             // SnowStepTable[its TransType], DISP_SnowMove: with the particle overlay.
         }
         LayerState[layer].PoseChanged = 0;
@@ -166,7 +166,7 @@ static void CacheStep(bool withScreenChange) {
 
 // The message window's frame, name plate and text, with the flags that say
 // what to draw.
-static void MessageWindow(bool systemScene) {
+static void MessageWindow(void) {
     if (!(FullRedraw || PageRedraw || TextRedraw || NameRedraw || WindowRedraw)) return;
     // DISP_RestoreWindowBack when LayerCacheValid; DISP_DrawNamePlate when PageHasName, PageHasText and
     // MessageWindowShown (and MsgScriptShown outside a system scene) are set: with the message window.
@@ -183,7 +183,6 @@ static void MessageWindow(bool systemScene) {
             PresentFull = 1;
         }
     }
-    (void)systemScene;
 }
 
 // The screen-change layer 256 over everything: its level is computed for
@@ -230,7 +229,7 @@ void SYS_RenderScenario(void) {
     // SUB_WindowLayout: with the message window.
     // 5. The backlog buttons' feedback (BacklogBackPressed, BacklogBackDone and their hover): with the backlog.
     // 6.
-    MessageWindow(false);
+    MessageWindow();
     // 7. WaitIconOn from the skip and page state, DISP_DrawWaitIcon when it is set: with the wait icon.
     // 8. While ChoiceActive: the choice under the pointer, DISP_RestoreChoiceHover and DISP_DrawChoiceHover, or
     // DISP_RestoreChoices and DISP_DrawChoices, and the hover sound: with the choice plates.
@@ -276,7 +275,7 @@ void SYS_RenderSystemScene(void) {
         // 4.
         CacheStep(false);
         // 5.
-        MessageWindow(true);
+        MessageWindow();
         // While ChoiceActive: ChoiceHover = 0xFF, and with FullRedraw or ChoiceRedraw DISP_RestoreChoices (when
         // LayerCacheValid), DISP_DrawChoices, ChoiceRedraw = 0, PresentFull = 1: with the choice plates.
     }
