@@ -206,16 +206,27 @@ struct SimdKernels {
     }
 
     template <bool In>
+    static void Action(const Wipe& w, R m, R* copy, R* factor) {
+        if (In)
+            InAction(w, m, copy, factor);
+        else
+            OutAction(w, m, copy, factor);
+    }
+
+    // The plain rule, for the pixels at the end of a row.
+    template <bool In>
+    static u32 PixelAction(const Wipe& w, u32 m) {
+        return In ? PX_MaskIn(m, w.Step, w.SoftValue, w.WeightValue) : PX_MaskOut(m, w.Step, w.SoftValue, w.WeightValue);
+    }
+
+    template <bool In>
     static void MaskOpaque(u32* d, const u32* s, const u8* m, u32 n, const MaskWipeStep* step) {
         const Wipe w(step, In);
         const R z = V::Zero();
         u32 x = 0;
         for (; x + N <= n; x += N) {
             R copy, f;
-            if (In)
-                InAction(w, V::LoadMask(m + x), &copy, &f);
-            else
-                OutAction(w, V::LoadMask(m + x), &copy, &f);
+            Action<In>(w, V::LoadMask(m + x), &copy, &f);
             if (V::AllSet(copy)) {
                 V::Store(d + x, V::Load(s + x));
                 continue;
@@ -224,11 +235,7 @@ struct SimdKernels {
             R sv = V::Load(s + x);
             V::Store(d + x, Select(copy, sv, BlendPx(V::Load(d + x), sv, f)));
         }
-        for (; x < n; x++) {
-            u32 a = In ? PX_MaskIn(m[x], w.Step, w.SoftValue, w.WeightValue)
-                       : PX_MaskOut(m[x], w.Step, w.SoftValue, w.WeightValue);
-            d[x] = PX_MaskApply(d[x], s[x], a);
-        }
+        for (; x < n; x++) d[x] = PX_MaskApply(d[x], s[x], PixelAction<In>(w, m[x]));
     }
 
     template <bool In>
@@ -238,10 +245,7 @@ struct SimdKernels {
         u32 x = 0;
         for (; x + N <= n; x += N) {
             R copy, f;
-            if (In)
-                InAction(w, V::LoadMask(m + x), &copy, &f);
-            else
-                OutAction(w, V::LoadMask(m + x), &copy, &f);
+            Action<In>(w, V::LoadMask(m + x), &copy, &f);
             if (!V::AnySet(copy) && V::AllSet(V::Eq32(f, z))) continue;
             R sv = V::Load(s + x);
             R a = V::Shr32(sv);
@@ -254,11 +258,7 @@ struct SimdKernels {
             }
             V::Store(d + x, Select(full, sv, BlendPx(V::Load(d + x), sv, g)));
         }
-        for (; x < n; x++) {
-            u32 a = In ? PX_MaskIn(m[x], w.Step, w.SoftValue, w.WeightValue)
-                       : PX_MaskOut(m[x], w.Step, w.SoftValue, w.WeightValue);
-            d[x] = PX_MaskApplyAlpha(d[x], s[x], a);
-        }
+        for (; x < n; x++) d[x] = PX_MaskApplyAlpha(d[x], s[x], PixelAction<In>(w, m[x]));
     }
 };
 

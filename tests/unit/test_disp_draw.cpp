@@ -101,56 +101,68 @@ TEST_F(Place, AClipRectangleOffTheScreenIsCutToIt) {
     }
 }
 
-TEST_F(Place, AVerticalQuakeOnSide0LeavesTheBottomRowsOfTheWindow) {
+// A quake on one axis and side shakes a full-screen picture by its offset;
+// the band it uncovers keeps what lies below.
+struct QuakeCase {
+    const char* name;
+    bool vertical;
+    u32 side;
+    i32 offset;
+    u32 (*want)(i32 x, i32 y);
+};
+void PrintTo(const QuakeCase& c, std::ostream* os) { *os << c.name; }
+
+class Quakes : public Place, public ::testing::WithParamInterface<QuakeCase> {};
+
+TEST_P(Quakes, ShakeThePictureAndUncoverABand) {
+    const QuakeCase& c = GetParam();
+    Layer(0);
+    LayerStateRec& l = LayerState[0];
+    l.QuakeViewX0 = l.QuakeViewY0 = 0;
+    l.QuakeViewX1 = 640;
+    l.QuakeViewY1 = 480;
+    if (c.vertical) {
+        l.QuakeActiveY = 1;
+        l.QuakeSideY = c.side;
+        l.QuakeOffsetY = c.offset;
+        l.QuakeRowY = 480 - c.offset;
+    } else {
+        l.QuakeActiveX = 1;
+        l.QuakeSideX = c.side;
+        l.QuakeOffsetX = c.offset;
+    }
+    Picture(0, 640, 480, false, Numbered(640, 480), 0, 0);
+    Draw(0, 0);
+    ExpectScreen(c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Place, Quakes,
+    ::testing::Values(
+        // Up by 3 memory rows: the 3 bottom rows of the window are left.
+        QuakeCase{"VerticalSide0LeavesTheBottomRows", true, 0, 3,
+                  [](i32 x, i32 y) { return y < 3 ? 0u : Px(y - 3, x); }},
+        QuakeCase{"VerticalSide1LeavesTheTopRows", true, 1, 5,
+                  [](i32 x, i32 y) { return y >= 475 ? 0u : Px(y + 5, x); }},
+        // Right by 4: its last 4 columns are not drawn, the leftmost 4 screen columns are left.
+        QuakeCase{"HorizontalSide0MovesItRight", false, 0, 4,
+                  [](i32 x, i32 y) { return x < 4 ? 0u : Px(y, x - 4); }},
+        QuakeCase{"HorizontalSide1MovesItLeft", false, 1, 6,
+                  [](i32 x, i32 y) { return x >= 634 ? 0u : Px(y, x + 6); }}),
+    [](const ::testing::TestParamInfo<QuakeCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Place, AVerticalQuakeSetsItsRowWindow) {
     Layer(0);
     LayerStateRec& l = LayerState[0];
     l.QuakeActiveY = 1;
     l.QuakeOffsetY = 3;
     l.QuakeRowY = 477;
-    l.QuakeViewY0 = 0, l.QuakeViewY1 = 480;
+    l.QuakeViewY1 = 480;
     Picture(0, 640, 480, false, Numbered(640, 480), 0, 0);
     Draw(0, 0);
-    // The picture moves up by 3 rows; the 3 bottom rows keep what lies below.
-    ExpectScreen([](i32 x, i32 y) { return y < 3 ? 0u : Px(y - 3, x); });
     EXPECT_EQ(QuakeRowTop, -3);
     EXPECT_EQ(QuakeRowEndDown, 477);
-}
-
-TEST_F(Place, AVerticalQuakeOnSide1LeavesTheTopRowsOfTheWindow) {
-    Layer(0);
-    LayerStateRec& l = LayerState[0];
-    l.QuakeActiveY = 1;
-    l.QuakeSideY = 1;
-    l.QuakeOffsetY = 5;
-    l.QuakeRowY = 475;
-    l.QuakeViewY0 = 0, l.QuakeViewY1 = 480;
-    Picture(0, 640, 480, false, Numbered(640, 480), 0, 0);
-    Draw(0, 0);
-    ExpectScreen([](i32 x, i32 y) { return y >= 475 ? 0u : Px(y + 5, x); });
-}
-
-TEST_F(Place, AHorizontalQuakeOnSide0MovesTheFullScreenPictureRight) {
-    Layer(0);
-    LayerStateRec& l = LayerState[0];
-    l.QuakeActiveX = 1;
-    l.QuakeOffsetX = 4;
-    l.QuakeViewX0 = 0, l.QuakeViewX1 = 640;
-    Picture(0, 640, 480, false, Numbered(640, 480), 0, 0);
-    Draw(0, 0);
-    // Its last 4 columns are not drawn; the leftmost 4 screen columns keep what lies below.
-    ExpectScreen([](i32 x, i32 y) { return x < 4 ? 0u : Px(y, x - 4); });
-}
-
-TEST_F(Place, AHorizontalQuakeOnSide1MovesItLeft) {
-    Layer(0);
-    LayerStateRec& l = LayerState[0];
-    l.QuakeActiveX = 1;
-    l.QuakeSideX = 1;
-    l.QuakeOffsetX = 6;
-    l.QuakeViewX0 = 0, l.QuakeViewX1 = 640;
-    Picture(0, 640, 480, false, Numbered(640, 480), 0, 0);
-    Draw(0, 0);
-    ExpectScreen([](i32 x, i32 y) { return x >= 634 ? 0u : Px(y, x + 6); });
+    EXPECT_EQ(QuakeRowEndUp, 483);
 }
 
 TEST_F(Place, AShakenPictureAtTheRightEdgeStaysInsideTheScreen) {
