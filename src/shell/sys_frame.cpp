@@ -81,6 +81,7 @@ static void DispatchScenario(bool bookkeeping) {
         if (CurOpcode == 0x0001) LastNamePc = at;
         if (CurOpcode == 0x0010) LastSetVarPc = at;
         if (CurOpcode > 4 && MsgAutoClose == 1 && (NameClosePending || TextClosePending)) {
+            // SYS_UpdateSaveLoadMenu: with the menu commands
             if (NameClosePending) {
                 NameClosePending = 0;
                 PageHasName = 0;
@@ -133,10 +134,12 @@ static u32 AnyParticleGroupActive(void) {
 static void ScenarioOnly(void) {
     if (BacklogActive == 0) {
         ExpireWaits(&TimeWait, &TimerWait, ScriptTimer);
+        // SUB_PageNext at the end of PageTimeWait and in auto mode: with the page end and backlog
         ScenarioActivity();
         ScriptBusy = SYS_ScenarioBusy();
         if (ScriptBusy == 0) DispatchScenario(true);
     }
+    // SUB_SaveSceneEnter, CMD_LOADMENU, SUB_ReturnTitle for the requests: with the save and load screens
     if (LayerAnimSticky) FullRedraw = 1;
     // 4. TextDue = (NowMs - TextRevealTime > TextSpeed) AND (TextRedraw OR WindowRedraw OR MessageWindowShown)
     // AND CurOpcode < 3 AND PageWait = 0 AND BacklogActive = 0 AND PageHasText: with the message text.
@@ -228,6 +231,7 @@ void SYS_GameFrame(void) {
 
     // 8. Sound levels: voice ducking and the fades, every iteration.
     SND_LevelStep();
+    // 9. CMD_CLEARHIGH, SUB_Loading, SUB_TitleLoading (screen-change completions): with loading a save
 
     // 10.
     u32 moviePlaying = MoviePlaying;

@@ -50,5 +50,5 @@ pid=$DT_PID
 dt_wait_window "ERROR - TALVEK35.BPX" 20 "$pid"
 box=$DT_WID
 dt_key "$box" Return
-dt_expect_exit "$pid" 0 20
+dt_expect_exit "$pid" 1 20
 echo "ok"

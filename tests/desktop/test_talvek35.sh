@@ -9,11 +9,8 @@ export SDL_AUDIODRIVER=dummy
 
 # A copy of the demo game with a registry file naming it, so the run writes
 # its system save file there and not into the build.
-game="$DT_TMP/DEMO0"
-cp -r "$DT_BUILD/demo/DEMO0" "$game"
-rm -f "$game/SAV/TALVEK35.SAV"
-mkdir -p "$XDG_CONFIG_HOME/talvek"
-sed "s|$DT_BUILD/demo/DEMO0|$game|" "$DT_BUILD/demo/config/talvek/registry.reg" > "$XDG_CONFIG_HOME/talvek/registry.reg"
+dt_copy_demo registry
+game=$DT_GAME
 
 title=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['gameTitle'])" "$DT_SRC/demo/talvek35_dat.json")
 dt_start game "$DT_BUILD/talvek35" "$game"
