@@ -205,6 +205,21 @@ void BM_Crossfade128(benchmark::State& state) {
 }
 BENCHMARK(BM_Crossfade128)->Unit(benchmark::kMicrosecond);
 
+// Our two pages drawn beside pixman compositing each through its a8 mask
+// of weights.
+void MaskedPagesBeside(benchmark::State& state, Screen& screen, std::vector<u32>& out, std::vector<u32>& in,
+                       std::vector<u32>& outA8, std::vector<u32>& inA8) {
+    pixman_image_t* outImg = Image(PIXMAN_x8r8g8b8, W, H, out);
+    pixman_image_t* inImg = Image(PIXMAN_x8r8g8b8, W, H, in);
+    pixman_image_t* outMask = pixman_image_create_bits(PIXMAN_a8, W, H, outA8.data(), W);
+    pixman_image_t* inMask = pixman_image_create_bits(PIXMAN_a8, W, H, inA8.data(), W);
+    Beside(state, DrawBothPages, [&] {
+        pixman_image_composite32(PIXMAN_OP_OVER, outImg, outMask, screen.backImg, 0, 0, 0, 0, 0, 0, W, H);
+        pixman_image_composite32(PIXMAN_OP_OVER, inImg, inMask, screen.backImg, 0, 0, 0, 0, 0, 0, W, H);
+    });
+    for (pixman_image_t* i : {outImg, inImg, inMask, outMask}) pixman_image_unref(i);
+}
+
 // The weights that a page gets from the wipe at each pixel, as an a8 mask.
 std::vector<u32> WipeWeights(const std::vector<u8>& mask, i64 step, i32 soft, bool in) {
     std::vector<u32> a8((size_t)W * H / 4);
@@ -232,15 +247,7 @@ void BM_MaskWipe(benchmark::State& state) {
     TransStep = (u32)state.range(0);
     std::vector<u32> inWeights = WipeWeights(mask, TransStep, soft, true);
     std::vector<u32> outWeights = WipeWeights(mask, TransStep, soft, false);
-    pixman_image_t* outImg = Image(PIXMAN_x8r8g8b8, W, H, out);
-    pixman_image_t* inImg = Image(PIXMAN_x8r8g8b8, W, H, in);
-    pixman_image_t* inMask = pixman_image_create_bits(PIXMAN_a8, W, H, inWeights.data(), W);
-    pixman_image_t* outMask = pixman_image_create_bits(PIXMAN_a8, W, H, outWeights.data(), W);
-    Beside(state, DrawBothPages, [&] {
-        pixman_image_composite32(PIXMAN_OP_OVER, outImg, outMask, screen.backImg, 0, 0, 0, 0, 0, 0, W, H);
-        pixman_image_composite32(PIXMAN_OP_OVER, inImg, inMask, screen.backImg, 0, 0, 0, 0, 0, 0, W, H);
-    });
-    for (pixman_image_t* i : {outImg, inImg, inMask, outMask}) pixman_image_unref(i);
+    MaskedPagesBeside(state, screen, out, in, outWeights, inWeights);
     l.MaskPtr = nullptr;
 }
 // Early (the incoming page blends in behind the edge), half way, and late
@@ -261,15 +268,7 @@ void BM_DitherDissolve(benchmark::State& state) {
             ((u8*)inBits.data())[(size_t)y * W + x] = drawn ? 255 : 0;
             ((u8*)outBits.data())[(size_t)y * W + x] = drawn ? 0 : 255;
         }
-    pixman_image_t* outImg = Image(PIXMAN_x8r8g8b8, W, H, out);
-    pixman_image_t* inImg = Image(PIXMAN_x8r8g8b8, W, H, in);
-    pixman_image_t* inMask = pixman_image_create_bits(PIXMAN_a8, W, H, inBits.data(), W);
-    pixman_image_t* outMask = pixman_image_create_bits(PIXMAN_a8, W, H, outBits.data(), W);
-    Beside(state, DrawBothPages, [&] {
-        pixman_image_composite32(PIXMAN_OP_OVER, outImg, outMask, screen.backImg, 0, 0, 0, 0, 0, 0, W, H);
-        pixman_image_composite32(PIXMAN_OP_OVER, inImg, inMask, screen.backImg, 0, 0, 0, 0, 0, 0, W, H);
-    });
-    for (pixman_image_t* i : {outImg, inImg, inMask, outMask}) pixman_image_unref(i);
+    MaskedPagesBeside(state, screen, out, in, outBits, inBits);
 }
 BENCHMARK(BM_DitherDissolve)->Unit(benchmark::kMicrosecond);
 
