@@ -9,6 +9,7 @@
 #include "platform/os_window.h"
 #include "script/sub_globals.h"
 #include "shell/sys_globals.h"
+#include "shell/sys_main.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void PresentRow(u8 i) {
     if (i >= ChoiceCount || i >= CHOICE_MAX) return;
     ScreenRect r;
     if (DISP_ClipRect(ChoiceLeftX, ChoiceHiRow[i].TopY, ChoiceBarWidth, ChoiceSaveRows, &r))
-        OS_BitBlt(WindowDC, r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, BackBufferDC, r.X0, r.Y0, SRCCOPY);
+        SYS_Present(r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0);
 }
 
 }  // namespace
@@ -168,7 +169,7 @@ void SYS_PresentParts(void) {
     if (WaitIconOn && WaitIconSaved) {
         ScreenRect r;
         if (WaitIconChanged && DISP_ClipRect(WaitIconPosX, WaitIconPosY, FontSize, FontSize, &r))
-            OS_BitBlt(WindowDC, r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, BackBufferDC, r.X0, r.Y0, SRCCOPY);
+            SYS_Present(r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0);
         return;
     }
     if (ChoiceActive && LayerCacheValid && ChoiceHoverChanged) {
