@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
         if (kind != SND_REQ_STOP) SoundExecutorTable[kind] = nullptr;
 
     u32 frames = 0, lastWait = 0;
-    while (NowMs < limit && !Quitting) {
+    // Until the scenario offers a choice (the title's menu), which no one makes.
+    while (NowMs < limit && !Quitting && !ChoiceActive) {
         SYS_GameFrame();
         SYS_IdlePass();
         for (const HL_MessageBoxRecord& b : HL_TakeMessageBoxes()) {
