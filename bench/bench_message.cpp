@@ -28,7 +28,7 @@ const char* const PageText =
 
 struct Window {
     std::vector<u32> back = std::vector<u32>(640 * 480, 0x00406080);
-    std::vector<u8> coverage, info;
+    std::vector<u8> coverage;
     bool ok = false;
 
     Window() {
@@ -47,20 +47,10 @@ struct Window {
         coverage.resize(TextCoverageBytes);
         TextCoverage = coverage.data();
         // The glyph device as start-up makes it.
-        const u32 size = MessageFontHeight, stride = (size + 31) / 32 * 4;
-        OS_BITMAPINFOHEADER h = {};
-        h.biSize = 40;
-        h.biWidth = h.biHeight = (i32)size;
-        h.biPlanes = 1;
-        h.biBitCount = 1;
-        h.biSizeImage = stride * size;
         GlyphDC = OS_CreateCompatibleDC(0);
-        GlyphBitmap = OS_CreateDIBitmap(GlyphDC, &h);
-        info.resize(GLYPH_BITS_OFFSET + h.biSizeImage);
-        memcpy(info.data(), &h, sizeof h);
-        GlyphBitmapInfo = info.data();
-        OS_GetDIBits(GlyphDC, GlyphBitmap, 0, size, nullptr, (OS_BITMAPINFOHEADER*)GlyphBitmapInfo, DIB_RGB_COLORS);
-        MessageFont = OS_CreateFont(size, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10, "ＭＳ ゴシック");
+        DISP_MakeGlyphBitmap();
+        MessageFont = OS_CreateFont(MessageFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10,
+                                    "ＭＳ ゴシック");
         WindowColor[0] = 0x10;
         WindowColor[1] = 0x20;
         WindowColor[2] = 0x40;
@@ -88,6 +78,7 @@ struct Window {
         OS_DeleteObject(MessageFont);
         OS_DeleteObject(GlyphBitmap);
         OS_DeleteDC(GlyphDC);
+        OS_VirtualFree(GlyphBitmapInfo);
         BackBuffer = nullptr;
         TextCoverage = nullptr;
         GlyphBitmapInfo = nullptr;

@@ -9,9 +9,11 @@
 
 namespace {
 
-// Shows page k of the ring in the message window.
-void ShowPage(u16 k) {
-    const BacklogPageRec& p = BacklogPage[k];
+// The live page's record.
+BacklogPageRec LivePage(void) { return {PageHasName, NameStart, NameEnd, NameCells, NameWidth, TextStart, TextEnd}; }
+
+// Shows a page in the message window, its text rasterised anew.
+void ShowPage(const BacklogPageRec& p) {
     PageHasName = p.HasName;
     if (p.HasName) {
         NameStart = p.NameStart;
@@ -33,7 +35,7 @@ u16 Following(u16 k) { return k >= BACKLOG_PAGE_COUNT - 1 ? 0 : k + 1; }
 
 void SUB_PushPage(void) {
     u16 k = BacklogIndex < BACKLOG_PAGE_COUNT ? BacklogIndex : 0;
-    BacklogPage[k] = {PageHasName, NameStart, NameEnd, NameCells, NameWidth, TextStart, TextEnd};
+    BacklogPage[k] = LivePage();
     if (k == BACKLOG_PAGE_COUNT - 1) BacklogWrapped = 1;
     BacklogIndex = Following(k);
 }
@@ -102,8 +104,7 @@ void SUB_BacklogBack(void) {
     if (BacklogIndex == 0 && !BacklogWrapped) return;
     // 3.
     if (!BacklogActive) {
-        BacklogLive = {BacklogIndex, PageHasName, NameStart, NameEnd, NameCells, NameWidth, TextStart,
-                       TextEnd,      TextCellsDrawn};
+        BacklogLive = {BacklogIndex, LivePage(), TextCellsDrawn};
         BacklogActive = 1;
         // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
     }
@@ -111,7 +112,7 @@ void SUB_BacklogBack(void) {
     u16 k = Previous(BacklogIndex);
     if (k != BacklogLive.Index) {
         BacklogIndex = k;
-        ShowPage(k);
+        ShowPage(BacklogPage[k]);
     }
     // 5.
     WindowRedraw = 1;
@@ -131,7 +132,7 @@ void SUB_BacklogNext(void) {
     u16 k = Following(BacklogIndex);
     if (k != BacklogLive.Index) {
         BacklogIndex = k;
-        ShowPage(k);
+        ShowPage(BacklogPage[k]);
     } else {
         SUB_BacklogExit();
     }
@@ -142,22 +143,10 @@ void SUB_BacklogNext(void) {
 void SUB_BacklogExit(void) {
     // Only a shown view has a live page to go back to.
     if (!BacklogActive) return;
-    const BacklogLiveRec& l = BacklogLive;
-    BacklogIndex = l.Index;
-    PageHasName = l.HasName;
+    BacklogIndex = BacklogLive.Index;
     BacklogActive = 0;
     TextShowAll = 1;
-    if (PageHasName) {
-        NameStart = l.NameStart;
-        NameEnd = l.NameEnd;
-        NameCells = l.NameCells;
-        NameWidth = l.NameWidth;
-        DISP_TextRedrawLine();
-    }
-    TextStart = l.TextStart;
-    TextEnd = l.TextEnd;
-    TextCellsDrawn = 0;
-    DISP_TextRedrawGrid();
-    TextCellsDrawn = l.TextCellsDrawn;
+    ShowPage(BacklogLive.Page);
+    TextCellsDrawn = BacklogLive.TextCellsDrawn;
     // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
 }

@@ -86,9 +86,7 @@ struct BacklogPageRec {
 // The live page, kept while the backlog is shown.
 struct BacklogLiveRec {
     u16 Index;
-    u32 HasName;
-    u32 NameStart, NameEnd, NameCells, NameWidth;
-    u32 TextStart, TextEnd;
+    BacklogPageRec Page;
     u32 TextCellsDrawn;
 };
 

@@ -6,6 +6,7 @@
 
 #include "graphics/disp_message.h"
 #include "platform/os_gdi.h"
+#include "platform/os_misc.h"
 #include "shell/sys_globals.h"
 
 namespace {
@@ -73,6 +74,22 @@ void DISP_GlyphCounts(const u8* bits, u32 stride, u32 width) {
             for (u32 k = 0; k < 4 && 4 * j + k < width; k++) out[4 * j + k] = (u8)(counts >> (8 * k));
         }
     }
+}
+
+void DISP_MakeGlyphBitmap(void) {
+    u32 size = MessageFontHeight, stride = (size + 31) / 32 * 4;
+    OS_BITMAPINFOHEADER h = {};
+    h.biSize = 40;
+    h.biWidth = (i32)size;
+    h.biHeight = (i32)size;
+    h.biPlanes = 1;
+    h.biBitCount = 1;
+    h.biSizeImage = stride * size;
+    GlyphBitmap = OS_CreateDIBitmap(GlyphDC, &h);
+    GlyphBitmapInfo = (u8*)OS_VirtualAlloc(GLYPH_BITS_OFFSET + h.biSizeImage);
+    if (!GlyphBitmapInfo) return;
+    memcpy(GlyphBitmapInfo, &h, sizeof h);
+    OS_GetDIBits(GlyphDC, GlyphBitmap, 0, 40, nullptr, (OS_BITMAPINFOHEADER*)GlyphBitmapInfo, DIB_RGB_COLORS);
 }
 
 void DISP_SelectGlyphDevice(void) {

@@ -25,6 +25,9 @@ void SUB_GlyphSingle(void);
 // The reduction of both: 2F bottom-up rows of stride bytes (bit 7 leftmost)
 // into width columns of FontSize rows of counts in GlyphCoverage.
 void DISP_GlyphCounts(const u8* bits, u32 stride, u32 width);
+// GlyphBitmap, 2F pixels square, made with GlyphDC, and GlyphBitmapInfo:
+// its 1-bit header, two colours and, GLYPH_BITS_OFFSET bytes in, its bits.
+void DISP_MakeGlyphBitmap(void);
 // Selects GlyphBitmap and MessageFont into GlyphDC, black background and
 // white text, as the rasteriser needs it.
 void DISP_SelectGlyphDevice(void);

@@ -27,7 +27,7 @@ void DISP_BlendPiece(const PieceView& p, i64 x, i64 y, i64 cols) {
         // Piece rows are bottom-up: screen row y + H - 1 is the piece's row 0.
         const u32* src = p.Px + (size_t)(y + p.H - 1 - sy) * p.W + (r.X0 - x);
         u32* dst = DISP_ScreenPixel(BackBuffer, r.X0, sy);
-        for (i32 n = r.X1 - r.X0, c = 0; c < n; c++) dst[c] = DISP_AlphaPixel(dst[c], src[c]);
+        BlitKernels->Alpha(dst, src, (u32)(r.X1 - r.X0));
     }
 }
 

@@ -27,20 +27,6 @@ bool DISP_ClipRect(i64 x, i64 y, i64 w, i64 h, ScreenRect* r);
 // The back-buffer pixel of screen column x, top-down row y.
 inline u32* DISP_ScreenPixel(u32* buffer, i32 x, i32 y) { return buffer + (size_t)(SCREEN_H - 1 - y) * SCREEN_W + x; }
 
-// The overview's blend of one pixel (a from 0 to 256) and the alpha rule.
-inline u32 DISP_BlendPixel(u32 d, u32 s, u32 a) {
-    u32 srb = (((s & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu;
-    u32 drb = (((d & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu;
-    u32 sg = (((s & 0x0000FF00u) * a) >> 8) & 0x0000FF00u;
-    u32 dg = (((d & 0x0000FF00u) * a) >> 8) & 0x0000FF00u;
-    return d + srb - drb + sg - dg;
-}
-inline u32 DISP_AlphaPixel(u32 d, u32 s) {
-    u32 a = s >> 24;
-    if (a == 0) return d;
-    if (a == 255) return s;
-    return DISP_BlendPixel(d, s, a);
-}
 // d - (d * a >> 8) + add on the two lanes: the window tint (add the tint
 // colour) and the shadow of a glyph (add nothing).
 inline u32 DISP_DarkenAdd(u32 d, u32 a, u32 add) {
@@ -53,7 +39,8 @@ inline u32 DISP_ScaleColor(u32 c, u32 k) {
     return ((((c >> 16) & 0xFF) * k >> 8) << 16) | ((((c >> 8) & 0xFF) * k >> 8) << 8) | ((c & 0xFF) * k >> 8);
 }
 
-// Blends the first cols columns of a piece at top-left x, y by the alpha rule.
+// Blends the first cols columns of a piece at top-left x, y by the alpha rule
+// (the blitters' row kernel).
 void DISP_BlendPiece(const PieceView& p, i64 x, i64 y, i64 cols);
 // Tints the area with the window colour (WindowTint at WindowAlpha).
 void DISP_TintArea(i64 x, i64 y, i64 w, i64 h);

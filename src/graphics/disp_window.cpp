@@ -3,6 +3,7 @@
 // icon, the restores of their rectangles from the layer cache, and the
 // moving of the whole group by dragging.
 #include <cstring>
+#include <initializer_list>
 
 #include "graphics/disp_message.h"
 #include "graphics/disp_screen.h"
@@ -124,16 +125,19 @@ void PlaceButton(const UiPos& pos, const PieceView& normal, const PieceView& hot
     *hy = pos.Y + normal.H - hot.H;
 }
 
-// Adds d (which may be negative) to a window position of the group.
-void Shift(u16* v, i32 d) { *v = (u16)(*v + d); }
-
-// How far the group moves on one axis: up to n pixels toward 0 (dir 0) or
-// toward the limit, never past either.
-i32 MoveStep(i32 n, u32 dir, i32 at, i32 limit) {
-    if (n <= 0) return 0;
-    if (dir == 0) return -(n < at ? n : at);
-    i32 room = limit - at;
-    return room <= 0 ? 0 : n < room ? n : room;
+// Moves the group's positions on one axis by up to n pixels toward 0 (dir
+// 0) or toward the limit, never past either; the first position is the
+// group's reference, which the limit is for.
+void MoveGroup(i32 n, u32 dir, i32 limit, std::initializer_list<u16*> group) {
+    i32 at = **group.begin(), d;
+    if (n <= 0) return;
+    if (dir == 0) {
+        d = -(n < at ? n : at);
+    } else {
+        i32 room = limit - at;
+        d = room <= 0 ? 0 : n < room ? n : room;
+    }
+    for (u16* v : group) *v = (u16)(*v + d);
 }
 
 }  // namespace
@@ -180,25 +184,21 @@ void SUB_WindowLayout(void) {
 }
 
 void SUB_WindowMoveX(i32 n) {
-    i32 d = MoveStep(n, MsgWindowDirX, MsgWindowX, MsgWindowMaxX);
-    if (d == 0) return;
     UiGeometryRec& g = UiGeometry;
-    for (u16* v : {&MsgWindowX, &g.NameTextX, &g.NameBoxX, &g.NamePlateLeftPos.X, &g.NamePlateMidPos.X,
-                   &g.MsgTextPos.X, &g.MsgPanelA.X, &g.MsgFramePos.X, &g.MsgPanelB.X, &g.MsgButtonAPos.X,
-                   &g.MsgButtonBPos.X, &g.MsgDragArea.Left, &g.MsgDragArea.Right, &g.MsgButtonAArea.Left,
-                   &g.MsgButtonAArea.Right, &g.MsgButtonBArea.Left, &g.MsgButtonBArea.Right})
-        Shift(v, d);
+    MoveGroup(n, MsgWindowDirX, MsgWindowMaxX,
+              {&MsgWindowX, &g.NameTextX, &g.NameBoxX, &g.NamePlateLeftPos.X, &g.NamePlateMidPos.X, &g.MsgTextPos.X,
+               &g.MsgPanelA.X, &g.MsgFramePos.X, &g.MsgPanelB.X, &g.MsgButtonAPos.X, &g.MsgButtonBPos.X,
+               &g.MsgDragArea.Left, &g.MsgDragArea.Right, &g.MsgButtonAArea.Left, &g.MsgButtonAArea.Right,
+               &g.MsgButtonBArea.Left, &g.MsgButtonBArea.Right});
 }
 
 void SUB_WindowMoveY(i32 n) {
-    i32 d = MoveStep(n, MsgWindowDirY, MsgWindowY, MsgWindowMaxY);
-    if (d == 0) return;
     UiGeometryRec& g = UiGeometry;
-    for (u16* v : {&MsgWindowY, &g.NameTextY, &g.NameBoxY, &g.NamePlateLeftPos.Y, &g.NamePlateMidPos.Y,
-                   &g.MsgTextPos.Y, &g.MsgPanelA.Y, &g.MsgFramePos.Y, &g.MsgPanelB.Y, &g.MsgButtonAPos.Y,
-                   &g.MsgButtonBPos.Y, &g.MsgDragArea.Top, &g.MsgDragArea.Bottom, &g.MsgButtonAArea.Top,
-                   &g.MsgButtonAArea.Bottom, &g.MsgButtonBArea.Top, &g.MsgButtonBArea.Bottom})
-        Shift(v, d);
+    MoveGroup(n, MsgWindowDirY, MsgWindowMaxY,
+              {&MsgWindowY, &g.NameTextY, &g.NameBoxY, &g.NamePlateLeftPos.Y, &g.NamePlateMidPos.Y, &g.MsgTextPos.Y,
+               &g.MsgPanelA.Y, &g.MsgFramePos.Y, &g.MsgPanelB.Y, &g.MsgButtonAPos.Y, &g.MsgButtonBPos.Y,
+               &g.MsgDragArea.Top, &g.MsgDragArea.Bottom, &g.MsgButtonAArea.Top, &g.MsgButtonAArea.Bottom,
+               &g.MsgButtonBArea.Top, &g.MsgButtonBArea.Bottom});
 }
 
 void DISP_DrawNamePlate(void) {
@@ -294,7 +294,7 @@ void DISP_DrawWaitIcon(void) {
     for (i32 sy = r.Y0; sy < r.Y1; sy++) {
         const u32* src = strip.Px + (size_t)(y + f - 1 - sy) * strip.W + frame * f + (r.X0 - x);
         u32* dst = DISP_ScreenPixel(BackBuffer, r.X0, sy);
-        for (i32 n = r.X1 - r.X0, c = 0; c < n; c++) dst[c] = DISP_AlphaPixel(dst[c], src[c]);
+        BlitKernels->Alpha(dst, src, (u32)(r.X1 - r.X0));
     }
 }
 

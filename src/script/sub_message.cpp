@@ -114,6 +114,21 @@ bool Hanging(u8 c1, u8 c2) {
 }
 bool ClosingBracket(u8 c1, u8 c2) { return c1 == 0x81 && (c2 == 0x6A || c2 == 0x76 || c2 == 0x78); }
 
+// Each character of a name record: single(c) or pair(c1, c2).
+template <typename Single, typename Pair>
+void EachNameChar(const NameRecord& r, Single single, Pair pair) {
+    const u8* s = (const u8*)r.Name;
+    for (u32 i = 0; i < sizeof r.Name && s[i];) {
+        if (i + 1 < sizeof r.Name && LeadByte(s[i]) && TrailByte(s[i + 1])) {
+            pair(s[i], s[i + 1]);
+            i += 2;
+        } else {
+            single(s[i]);
+            i++;
+        }
+    }
+}
+
 // The page being laid: records go to TextGlyphs from TextEnd on, up to the
 // end of the live page.
 struct PageLayout {
@@ -176,16 +191,8 @@ struct PageLayout {
         }
     }
     void Name(u32 record) {
-        const u8* s = (const u8*)NameTable[record].Name;
-        for (u32 i = 0; i < sizeof NameTable[record].Name && s[i];) {
-            if (i + 1 < sizeof NameTable[record].Name && LeadByte(s[i]) && TrailByte(s[i + 1])) {
-                Double(s[i], s[i + 1], true);
-                i += 2;
-            } else {
-                Single(s[i], true);
-                i++;
-            }
-        }
+        EachNameChar(
+            NameTable[record], [this](u8 c) { Single(c, true); }, [this](u8 c1, u8 c2) { Double(c1, c2, true); });
     }
 };
 
@@ -432,16 +439,8 @@ void CMD_NAME(void) {
                 break;
             case TOKEN_NAME: {
                 const NameRecord& r = NameTable[k.Value];
-                const u8* s = (const u8*)r.Name;
-                for (u32 i = 0; i < sizeof r.Name && s[i];) {
-                    if (i + 1 < sizeof r.Name && LeadByte(s[i]) && TrailByte(s[i + 1])) {
-                        name.Double(s[i], s[i + 1], r.Color);
-                        i += 2;
-                    } else {
-                        name.Single(s[i], r.Color);
-                        i++;
-                    }
-                }
+                EachNameChar(
+                    r, [&](u8 c) { name.Single(c, r.Color); }, [&](u8 c1, u8 c2) { name.Double(c1, c2, r.Color); });
                 TextColor = DefaultTextColor = r.Color;
                 break;
             }

@@ -167,22 +167,9 @@ void SYS_Initialize(void) {
     BackBuffer = BackBufferBits;
     BackBufferRow1 = BackBufferBits + GAME_WIDTH;
 
-    // 4. The 1-bit glyph bitmap, MessageFontHeight pixels square, and the
-    // block of its header, two colours and bits (sized from the font, so
-    // that large fonts fit).
-    u32 glyphSize = MessageFontHeight;
-    u32 glyphStride = ((glyphSize + 31) / 32) * 4;
-    OS_BITMAPINFOHEADER glyphHeader = {};
-    glyphHeader.biSize = 40;
-    glyphHeader.biWidth = (i32)glyphSize;
-    glyphHeader.biHeight = (i32)glyphSize;
-    glyphHeader.biPlanes = 1;
-    glyphHeader.biBitCount = 1;
-    glyphHeader.biSizeImage = glyphStride * glyphSize;
-    GlyphBitmap = OS_CreateDIBitmap(GlyphDC, &glyphHeader);
-    GlyphBitmapInfo = (u8*)OS_VirtualAlloc(GLYPH_BITS_OFFSET + glyphHeader.biSizeImage);
-    memcpy(GlyphBitmapInfo, &glyphHeader, sizeof glyphHeader);
-    OS_GetDIBits(GlyphDC, GlyphBitmap, 0, 40, nullptr, (OS_BITMAPINFOHEADER*)GlyphBitmapInfo, DIB_RGB_COLORS);
+    // 4. The 1-bit glyph bitmap and the block of its header, two colours
+    // and bits (sized from the font, so that large fonts fit).
+    DISP_MakeGlyphBitmap();
 
     // 5. Work buffers; the glyph coverage and wait-icon buffers are sized by
     // the configuration.

@@ -22,7 +22,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 static std::string Dir;
 static std::vector<u32> Back(640 * 480), Cache(640 * 480), Icon;
-static std::vector<u8> TextMap, NameMap, Info;
+static std::vector<u8> TextMap, NameMap;
 
 static std::vector<u8> ReadAll(const std::string& path) {
     std::vector<u8> b;
@@ -51,19 +51,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     TextCoverage = TextMap.data();
     NameCoverage = NameMap.data();
     WaitIconSave = Icon.data();
-    const u32 size = MessageFontHeight, stride = (size + 31) / 32 * 4;
-    OS_BITMAPINFOHEADER h = {};
-    h.biSize = 40;
-    h.biWidth = h.biHeight = (i32)size;
-    h.biPlanes = 1;
-    h.biBitCount = 1;
-    h.biSizeImage = stride * size;
+    // The glyph device as start-up makes it.
     GlyphDC = OS_CreateCompatibleDC(0);
-    GlyphBitmap = OS_CreateDIBitmap(GlyphDC, &h);
-    Info.resize(GLYPH_BITS_OFFSET + h.biSizeImage);
-    memcpy(Info.data(), &h, sizeof h);
-    GlyphBitmapInfo = Info.data();
-    MessageFont = OS_CreateFont(size, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10, "ＭＳ ゴシック");
+    DISP_MakeGlyphBitmap();
+    MessageFont = OS_CreateFont(MessageFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10,
+                                "ＭＳ ゴシック");
     // Fonts are found and opened here, once, not inside the first input.
     DISP_SelectGlyphDevice();
     OS_TextOutA(GlyphDC, 0, 0, "あ", 2);

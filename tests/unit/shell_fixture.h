@@ -75,16 +75,21 @@ inline const std::string& UseTestGame() {
     return game;
 }
 
-// Runs start-up as the entry point does, then stops the game thread so the
-// test drives the frame loop and the idle pass itself.
-inline void StartWithoutGameThread() {
-    UseTestGame();
-    ASSERT_EQ(SYS_StartUp(nullptr, SW_SHOWNORMAL), -1);
+// Stops the game thread that start-up made, so that the test drives the
+// frame loop itself.
+inline void StopGameThread() {
     GameThreadStop = 1;
     OS_WaitForThread(GameThreadHandle, OS_INFINITE);
     OS_CloseThread(GameThreadHandle);
     GameThreadHandle = nullptr;
     GameThreadStop = 0;
+}
+// Runs start-up as the entry point does, then stops the game thread so the
+// test drives the frame loop and the idle pass itself.
+inline void StartWithoutGameThread() {
+    UseTestGame();
+    ASSERT_EQ(SYS_StartUp(nullptr, SW_SHOWNORMAL), -1);
+    StopGameThread();
     HL_TakeLog();
     HL_TakeSleeps();
 }

@@ -30,11 +30,7 @@ class DemoGame : public ::testing::Test {
         ASSERT_TRUE(OS_SetProgramFolder(game_.c_str(), "TALVEK35.EXE"));
         ASSERT_EQ(SYS_StartUp(nullptr, SW_SHOWNORMAL), -1);
         // The frame loop runs here, on the test clock; no sound starts.
-        GameThreadStop = 1;
-        OS_WaitForThread(GameThreadHandle, OS_INFINITE);
-        OS_CloseThread(GameThreadHandle);
-        GameThreadHandle = nullptr;
-        GameThreadStop = 0;
+        StopGameThread();
         for (u32 kind = 0; kind < SND_REQ_KIND_COUNT; kind++)
             if (kind != SND_REQ_STOP) SoundExecutorTable[kind] = nullptr;
         if (OS_GetForegroundWindow() != MainWnd) OS_SetFocus(MainWnd);

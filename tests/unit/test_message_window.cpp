@@ -3,12 +3,11 @@
 // icon's frames and place, the drag that keeps the window on screen, the
 // restores, the presentation of the icon's square, and one page with the
 // demo's sheet compared with a stored picture.
-#include <png.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "message_fixture.h"
+#include "png_fixture.h"
 
 namespace {
 
@@ -294,33 +293,6 @@ TEST_F(Window, TheRestoreTakesTheWholeOldPlate) {
 
 // ---- one page against a stored picture ---------------------------------------------------------
 
-struct Picture {
-    u32 w = 0, h = 0;
-    std::vector<u32> px;
-};
-Picture ReadPng(const std::string& path) {
-    Picture p;
-    png_image img;
-    memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return p;
-    img.format = PNG_FORMAT_BGRA;
-    p.w = img.width;
-    p.h = img.height;
-    p.px.resize((size_t)p.w * p.h);
-    if (!png_image_finish_read(&img, nullptr, p.px.data(), 0, nullptr)) return Picture{};
-    return p;
-}
-void WritePng(const std::string& path, const std::vector<u32>& topDown) {
-    png_image img;
-    memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = 640;
-    img.height = 480;
-    img.format = PNG_FORMAT_BGRA;
-    png_image_write_to_file(&img, path.c_str(), 0, topDown.data(), 0, nullptr);
-}
-
 // The demo's sheet, the window colour of the demo, a speaker, colours and a
 // line break drawn with the pinned font over a gradient; alpha is ignored.
 // TALVEK_WRITE_PICTURES=1 writes the picture anew.
@@ -341,16 +313,16 @@ TEST_F(Window, APageLooksAsStored) {
     DISP_DrawNamePlate();
     DISP_DrawMessageText();
     DISP_DrawWaitIcon();
-    std::vector<u32> got(640 * 480);
+    Png got{640, 480, std::vector<u32>(640 * 480)};
     for (i32 y = 0; y < 480; y++)
-        for (i32 x = 0; x < 640; x++) got[(size_t)y * 640 + x] = 0xFF000000u | Back(x, y);
+        for (i32 x = 0; x < 640; x++) got.px[(size_t)y * 640 + x] = 0xFF000000u | Back(x, y);
     const std::string stored = std::string(TALVEK_SOURCE_DIR) + "/tests/data/message_page.png";
-    if (getenv("TALVEK_WRITE_PICTURES")) WritePng(stored, got);
-    Picture want = ReadPng(stored);
-    ASSERT_EQ(want.w, 640u);
-    ASSERT_EQ(want.h, 480u);
+    if (getenv("TALVEK_WRITE_PICTURES")) SavePng(stored, got);
+    Png want = LoadPng(stored);
+    ASSERT_EQ(want.w, 640);
+    ASSERT_EQ(want.h, 480);
     u32 differ = 0;
-    for (size_t i = 0; i < got.size(); i++) differ += (want.px[i] & 0xFFFFFF) != (got[i] & 0xFFFFFF);
+    for (size_t i = 0; i < got.px.size(); i++) differ += (want.px[i] & 0xFFFFFF) != (got.px[i] & 0xFFFFFF);
     EXPECT_EQ(differ, 0u);
 }
 
