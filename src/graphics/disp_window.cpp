@@ -276,6 +276,8 @@ void DISP_DrawWaitIcon(void) {
     WaitIconChanged = 1;
     i64 x, y;
     IconPlace(&x, &y);
+    // A save-under of another cell is not this cell's background.
+    if ((u16)x != WaitIconPosX || (u16)y != WaitIconPosY) WaitIconSaved = 0;
     WaitIconPosX = (u16)x;
     WaitIconPosY = (u16)y;
     // 3. The background under the icon is kept once and put back after.
