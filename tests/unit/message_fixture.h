@@ -71,6 +71,10 @@ class MessageTest : public ::testing::Test {
     void SetUp() override {
         ResetEverything();
         StartWithoutGameThread();
+        // What the game thread may have run of the test game's scene (its
+        // long wait) before it was stopped is forgotten.
+        TimeWait = TimeWaitRec{};
+        CurOpcode = PrevOpcode = 0;
         // A new system save file: no message is read yet.
         std::remove((Folder(SaveFolder) + "TALVEK35.SAV").c_str());
         SUB_LoadSystemSave(1);

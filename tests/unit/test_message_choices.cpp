@@ -315,7 +315,7 @@ TEST_F(Choices, LongTextsAreCut) {
 TEST_F(Choices, NoChoicesShowNothingAndDoNotWait) {
     Offer({});
     EXPECT_EQ(ChoiceActive, 0u);
-    EXPECT_EQ(SYS_ScenarioBusy(), 0);
+    EXPECT_EQ(SYS_ScenarioBusy(), 0) << "nothing to wait for";
 }
 
 // A bar wider than the composer takes is not composed; the choices still
