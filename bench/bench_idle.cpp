@@ -6,6 +6,7 @@
 // xvfb-run).  Reports both processes' share of one core and their ratio.
 #include <benchmark/benchmark.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,13 +67,19 @@ double MeasureShare(pid_t pid, double warmup) {
     return (b - a) / kSeconds * 100.0;
 }
 
+// The program's own runtime folder (its single-instance lock), made by the
+// child and removed by the parent once the child has ended.
+std::string RuntimeDir(pid_t pid) {
+    const char* t = getenv("TMPDIR");
+    std::string dir = std::string(t && *t ? t : "/tmp") + "/talvek-bench-" + std::to_string(pid);
+    mkdir(dir.c_str(), 0700);
+    return dir;
+}
+
 pid_t StartProgram(const std::string& dir) {
     pid_t pid = fork();
     if (pid == 0) {
-        std::string tmp = "/tmp/talvek-bench-" + std::to_string(getpid());
-        std::string cmd = "mkdir -p " + tmp;
-        if (system(cmd.c_str()) != 0) _exit(127);
-        setenv("XDG_RUNTIME_DIR", tmp.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", RuntimeDir(getpid()).c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir + "/demo/config").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::string exe = dir + "/talvek35", game = dir + "/demo/DEMO0";
@@ -101,6 +108,9 @@ void BM_IdleProcessorShare(benchmark::State& state) {
     for (auto _ : state) {
         pid_t program = StartProgram(TALVEK_BUILD_DIR);
         double ours = MeasureShare(program, 3.0);
+        std::string lock = RuntimeDir(program);
+        unlink((lock + "/StudioTalvekTalvek35.lock").c_str());
+        rmdir(lock.c_str());
         pid_t reference = StartReference();
         double ref = MeasureShare(reference, 0.5);
         state.counters["program_percent_of_core"] = ours;

@@ -1,6 +1,12 @@
 # Helpers shared by the build files.
 
 set(TALVEK_WARNINGS -Wall -Wextra)
+# GCC 12 at -O3 reports a false -Wrestrict inside std::string for every
+# "literal" + string and some assignments (GCC bug 105329, fixed in 13).  The
+# other build types keep the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TALVEK_WARNINGS $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 if(TALVEK_WERROR)
   list(APPEND TALVEK_WARNINGS -Werror)
 endif()

@@ -3,7 +3,8 @@
 #   1. the unit tests and the desktop tests (the real programs under Xvfb),
 #   2. the unit tests again built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. the sound thread tests built with ThreadSanitizer,
-#   4. the fuzz targets (clang, libFuzzer) for a bounded time each.
+#   4. the fuzz targets (clang, libFuzzer) for a bounded time each,
+#   5. the Release build (what users and packagers build) and its unit tests.
 # Prints each runner's summary and a final one; exits non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,10 +45,11 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   -DTALVEK_SDL=OFF -DTALVEK_BENCH=OFF -- -L tsan
 CC=clang CXX=clang++ run_suite fuzz "$root/build-ci/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEK_FUZZ=ON \
   -DTALVEK_SDL=OFF -DTALVEK_BENCH=OFF -DTALVEK_FUZZ_SECONDS="$fuzz_seconds" -- -L fuzz
+run_suite release "$root/build-ci/release" -DCMAKE_BUILD_TYPE=Release -- -L unit
 
 echo "==== summary"
 status=0
-for name in unit+desktop sanitizers threads fuzz; do
+for name in unit+desktop sanitizers threads fuzz release; do
   echo "$name: ${result[$name]:-not run}"
   [ "${result[$name]:-}" = "passed" ] || status=1
 done

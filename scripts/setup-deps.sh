@@ -12,6 +12,8 @@ packages=(
   libasound2-dev libpng-dev libpixman-1-dev nlohmann-json3-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   libgl1-mesa-dri xvfb xauth xdotool x11-utils imagemagick
+  # The X core fonts that SDL's message boxes draw with.
+  xfonts-base
 )
 
 missing=()

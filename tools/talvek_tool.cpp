@@ -1,6 +1,9 @@
 // talvek-tool: makes and reads the game's files, one subcommand per kind.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include "tools/tool.h"
 
@@ -37,16 +40,73 @@ static const TOOL_Kind Kinds[] = {
 static void Usage(FILE* to) {
     fprintf(to, "usage: talvek-tool KIND COMMAND ...\n");
     for (const TOOL_Kind* k = Kinds; k->name; k++) fprintf(to, "%s", k->usage);
+    fprintf(to, "'talvek-tool KIND --help' or 'talvek-tool KIND COMMAND --help' shows one kind or command.\n");
+}
+
+static bool IsHelp(const char* a) { return !strcmp(a, "--help") || !strcmp(a, "-h") || !strcmp(a, "help"); }
+
+// The usage lines of a kind; with a command, only that command's lines when
+// the kind has it.
+static void KindUsage(const TOOL_Kind* k, const char* command, FILE* to) {
+    std::string lines = k->usage, prefix = std::string("  ") + k->name + " " + (command ? command : "") + " ";
+    std::string picked;
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find('\n', at);
+        end = end == std::string::npos ? lines.size() : end + 1;
+        std::string line = lines.substr(at, end - at);
+        if (command && line.compare(0, prefix.size(), prefix) == 0) picked += line;
+        at = end;
+    }
+    fprintf(to, "usage:\n%s", picked.empty() ? lines.c_str() : picked.c_str());
+}
+
+static const TOOL_Kind* FindKind(const char* name) {
+    for (const TOOL_Kind* k = Kinds; k->name; k++)
+        if (!strcmp(name, k->name)) return k;
+    return nullptr;
+}
+
+static int Run(int argc, char** argv) {
+    if (argc < 2) {
+        Usage(stderr);
+        return 2;
+    }
+    if (IsHelp(argv[1])) {
+        const TOOL_Kind* k = argc > 2 ? FindKind(argv[2]) : nullptr;
+        if (k)
+            KindUsage(k, argc > 3 ? argv[3] : nullptr, stdout);
+        else
+            Usage(stdout);
+        return 0;
+    }
+    const TOOL_Kind* k = FindKind(argv[1]);
+    if (!k) {
+        fprintf(stderr, "talvek-tool: unknown kind '%s'\n", argv[1]);
+        Usage(stderr);
+        return 2;
+    }
+    for (int i = 2; i < argc; i++)
+        if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h") || (i == 2 && !strcmp(argv[i], "help"))) {
+            KindUsage(k, i > 2 ? argv[2] : nullptr, stdout);
+            return 0;
+        }
+    int rc = k->run(argc - 1, argv + 1);
+    if (rc == 2) KindUsage(k, argc > 2 ? argv[2] : nullptr, stderr);
+    return rc;
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
-        Usage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    int rc;
+    try {
+        rc = Run(argc, argv);
+    } catch (const std::exception& e) {
+        // Nothing a kind does should throw; if it does, one line and a failure.
+        fprintf(stderr, "talvek-tool: %s\n", e.what());
+        return 1;
     }
-    for (const TOOL_Kind* k = Kinds; k->name; k++)
-        if (!strcmp(argv[1], k->name)) return k->run(argc - 1, argv + 1);
-    fprintf(stderr, "talvek-tool: unknown kind '%s'\n", argv[1]);
-    Usage(stderr);
-    return 2;
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "talvek-tool: standard output: %s\n", strerror(errno));
+        return 1;
+    }
+    return rc;
 }

@@ -8,19 +8,29 @@
 #include "shared/types.h"
 
 // A subcommand: argv[0] is the kind's name, argv[1] its command.
-// Returns the process exit code (0 success, 1 failure, 2 usage).
+// Returns the process exit code: 0 success, 1 failure (after one line on
+// standard error saying what failed), 2 a wrong call.  The program itself
+// answers "KIND --help", "KIND COMMAND --help" and a wrong call (2) with the
+// kind's usage lines, so a kind returns 2 without printing anything.
 typedef int (*TOOL_Run)(int argc, char** argv);
 
 struct TOOL_Kind {
     const char* name;
-    const char* usage;  // one line per command, without the program name
+    const char* usage;  // one line per command, "  KIND COMMAND ARGS   what it does"
     TOOL_Run run;
 };
 
-// Helpers shared by the kinds.
+// Helpers shared by the kinds.  Each file helper that fails has already
+// printed "talvek-tool: PATH: REASON" (the system's reason, as "No such file
+// or directory" or "Is a directory"); the caller then just returns 1.
 bool TOOL_ReadFile(const std::string& path, std::vector<u8>* out);
+// Written beside the target and renamed over it.
 bool TOOL_WriteFile(const std::string& path, const std::vector<u8>& data);
 // PNG to top-down 0xAARRGGBB pixels.
 bool TOOL_ReadPng(const std::string& path, int* width, int* height, std::vector<u32>* pixels);
+// The file can be opened for reading (and is not a folder).
+bool TOOL_CanRead(const std::string& path);
 // Prints "talvek-tool: <message>" to stderr and returns 1.
-int TOOL_Fail(const char* fmt, ...);
+int TOOL_Fail(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Prints "talvek-tool: PATH: REASON" and returns 1.
+int TOOL_FailFile(const std::string& path, const char* reason);

@@ -81,7 +81,7 @@ bool ParseInt(const char* s, int* out) {
 
 int Build(int argc, char** argv) {
     // argv: ani build OUT FRAME... [--rate N] [--hotspot X,Y]
-    if (argc < 4) return TOOL_Fail("ani build: OUT.ANI and at least one frame are needed");
+    if (argc < 4) return 2;
     std::string out = argv[2];
     std::vector<std::string> frames;
     int rate = 8, hotX = 0, hotY = 0;
@@ -106,7 +106,7 @@ int Build(int argc, char** argv) {
     for (const std::string& f : frames) {
         int w, h;
         std::vector<u32> px;
-        if (!TOOL_ReadPng(f, &w, &h, &px)) return TOOL_Fail("ani build: cannot read %s", f.c_str());
+        if (!TOOL_ReadPng(f, &w, &h, &px)) return 1;
         if (w < 1 || h < 1 || w > 256 || h > 256) return TOOL_Fail("ani build: %s is not 1 to 256 pixels a side", f.c_str());
         if (hotX >= w || hotY >= h) return TOOL_Fail("ani build: the hotspot lies outside %s", f.c_str());
         PutChunk(&fram, "icon", MakeCur(w, h, px, hotX, hotY));
@@ -126,14 +126,14 @@ int Build(int argc, char** argv) {
     PutId(&file, "RIFF");
     Put32(&file, (u32)body.size());
     file.insert(file.end(), body.begin(), body.end());
-    if (!TOOL_WriteFile(out, file)) return TOOL_Fail("ani build: cannot write %s", out.c_str());
+    if (!TOOL_WriteFile(out, file)) return 1;
     return 0;
 }
 
 int Info(int argc, char** argv) {
-    if (argc != 3) return TOOL_Fail("ani info: one file is needed");
+    if (argc != 3) return 2;
     std::vector<u8> data;
-    if (!TOOL_ReadFile(argv[2], &data)) return TOOL_Fail("ani info: cannot read %s", argv[2]);
+    if (!TOOL_ReadFile(argv[2], &data)) return 1;
     HL_CursorData c;
     if (!HL_ParseCursorBytes(data.data(), data.size(), &c)) return TOOL_Fail("ani info: %s is not a valid cursor", argv[2]);
     printf("frames %zu\n", c.frames.size());
@@ -159,6 +159,5 @@ const char TOOL_AniUsage[] =
 int TOOL_Ani(int argc, char** argv) {
     if (argc >= 2 && !strcmp(argv[1], "build")) return Build(argc, argv);
     if (argc >= 2 && !strcmp(argv[1], "info")) return Info(argc, argv);
-    fprintf(stderr, "usage: talvek-tool\n%s", TOOL_AniUsage);
     return 2;
 }

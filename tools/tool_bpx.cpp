@@ -92,10 +92,8 @@ bool ParseMode(const char* s, int* mode) {
     return true;
 }
 
-int Usage(const char* usage) {
-    fprintf(stderr, "usage: talvek-tool\n%s", usage);
-    return 2;
-}
+// A wrong call: the tool's main prints the kind's usage.
+int Usage(const char*) { return 2; }
 
 // The system's verdict on a picture or mask file.
 u32 SystemCheck(const std::vector<u8>& file, std::vector<u8>* decoded, BpxPicture* pic, bool* mask) {
@@ -164,12 +162,12 @@ int EncodePicture(int argc, char** argv) {
             return TOOL_Fail("bpx encode: unexpected argument %s", argv[i]);
         }
     }
-    if (in.empty() || out.empty() || mode < 0) return TOOL_Fail("bpx encode: IN.png, OUT.bpx and --mode are needed");
+    if (in.empty() || out.empty() || mode < 0) return 2;
     if (mode == 4 || mode == 5) return TOOL_Fail("bpx encode: modes 4 and 5 are masks (use msk encode)");
     if (mode > 7) return TOOL_Fail("bpx encode: %s", DISP_BpxProblemText(BPX_UNKNOWN_MODE));
     int w, h;
     std::vector<u32> px;
-    if (!TOOL_ReadPng(in, &w, &h, &px)) return TOOL_Fail("bpx encode: cannot read %s", in.c_str());
+    if (!TOOL_ReadPng(in, &w, &h, &px)) return 1;  // the helper has said why
     if (w > 65535 || h > 65535) return TOOL_Fail("bpx encode: %s is larger than 65535 pixels a side", in.c_str());
     if (!hasPart || mode >= 6) part = Part{0, 0, w, h};
     if (part.x + part.w > w || part.y + part.h > h)
@@ -224,11 +222,10 @@ int EncodeMask(int argc, char** argv) {
             return TOOL_Fail("msk encode: unexpected argument %s", argv[i]);
         }
     }
-    if (in.empty() || out.empty() || (mode != 4 && mode != 5))
-        return TOOL_Fail("msk encode: IN.png, OUT.msk and --mode 4 or 5 are needed");
+    if (in.empty() || out.empty() || (mode != 4 && mode != 5)) return 2;
     int w, h;
     std::vector<u32> px;
-    if (!TOOL_ReadPng(in, &w, &h, &px)) return TOOL_Fail("msk encode: cannot read %s", in.c_str());
+    if (!TOOL_ReadPng(in, &w, &h, &px)) return 1;  // the helper has said why
     if (w != MASK_WIDTH || h != MASK_HEIGHT) return TOOL_Fail("msk encode: %s is %dx%d, not 640x480", in.c_str(), w, h);
     std::vector<u8> plane(MASK_BYTES);
     for (int r = 0; r < MASK_HEIGHT; r++)
@@ -252,7 +249,7 @@ int EncodeMask(int argc, char** argv) {
 
 int Decode(const char* in, const char* out) {
     std::vector<u8> file;
-    if (!TOOL_ReadFile(in, &file)) return TOOL_Fail("cannot read %s", in);
+    if (!TOOL_ReadFile(in, &file)) return 1;  // the helper has said why
     if (file.size() > BPX_FILE_LIMIT) return TOOL_Fail("%s: %s", in, DISP_BpxProblemText(BPX_UNREADABLE));
     std::vector<u8> decoded;
     BpxPicture pic;
@@ -302,7 +299,7 @@ const char* ModeText(u8 mode) {
 
 int Info(const char* in) {
     std::vector<u8> file;
-    if (!TOOL_ReadFile(in, &file)) return TOOL_Fail("cannot read %s", in);
+    if (!TOOL_ReadFile(in, &file)) return 1;  // the helper has said why
     BpxHeader h;
     if (!DISP_ReadBpxHeader(file.data(), (u32)file.size(), &h))
         return TOOL_Fail("%s: %s", in, DISP_BpxProblemText(BPX_SHORT_HEADER));

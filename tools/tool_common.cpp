@@ -1,46 +1,16 @@
 // Helpers shared by the kinds of talvek-tool.
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "platform/os_file.h"
 #include "tools/tool.h"
-
-bool TOOL_ReadFile(const std::string& path, std::vector<u8>* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool TOOL_WriteFile(const std::string& path, const std::vector<u8>& data) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write((const char*)data.data(), (std::streamsize)data.size());
-        if (!out) return false;
-    }
-    return rename(tmp.c_str(), path.c_str()) == 0;
-}
-
-bool TOOL_ReadPng(const std::string& path, int* width, int* height, std::vector<u32>* pixels) {
-    png_image img;
-    memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-    img.format = PNG_FORMAT_BGRA;  // the bytes of a little-endian 0xAARRGGBB word
-    pixels->assign((size_t)img.width * img.height, 0);
-    if (!png_image_finish_read(&img, nullptr, pixels->data(), (png_int_32)(img.width * 4), nullptr)) {
-        png_image_free(&img);
-        return false;
-    }
-    *width = (int)img.width;
-    *height = (int)img.height;
-    return true;
-}
 
 int TOOL_Fail(const char* fmt, ...) {
     va_list ap;
@@ -50,4 +20,83 @@ int TOOL_Fail(const char* fmt, ...) {
     fprintf(stderr, "\n");
     va_end(ap);
     return 1;
+}
+
+int TOOL_FailFile(const std::string& path, const char* reason) {
+    return TOOL_Fail("%s: %s", path.c_str(), reason);
+}
+
+// Opens a file for reading: a regular file (or a pipe), not a folder.
+static int OpenForReading(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        TOOL_FailFile(path, strerror(errno));
+        return -1;
+    }
+    struct stat st;
+    int e = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (e) {
+        close(fd);
+        TOOL_FailFile(path, strerror(e));
+        return -1;
+    }
+    return fd;
+}
+
+bool TOOL_CanRead(const std::string& path) {
+    int fd = OpenForReading(path);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+bool TOOL_ReadFile(const std::string& path, std::vector<u8>* out) {
+    int fd = OpenForReading(path);
+    if (fd < 0) return false;
+    out->clear();
+    u8 buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            close(fd);
+            TOOL_FailFile(path, strerror(e));
+            return false;
+        }
+        if (n == 0) break;
+        out->insert(out->end(), buf, buf + n);
+    }
+    close(fd);
+    return true;
+}
+
+bool TOOL_WriteFile(const std::string& path, const std::vector<u8>& data) {
+    // A temporary file of its own (made exclusively, never through a link)
+    // beside the output, renamed over it when whole, so a failed write
+    // leaves the old file as it was.
+    if (OS_WriteWholeFileNative(path.c_str(), data.data(), data.size())) return true;
+    TOOL_FailFile(path, strerror(errno ? errno : EIO));
+    return false;
+}
+
+bool TOOL_ReadPng(const std::string& path, int* width, int* height, std::vector<u32>* pixels) {
+    if (!TOOL_CanRead(path)) return false;
+    png_image img;
+    memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) {
+        TOOL_FailFile(path, img.message);
+        return false;
+    }
+    img.format = PNG_FORMAT_BGRA;  // the bytes of a little-endian 0xAARRGGBB word
+    pixels->assign((size_t)img.width * img.height, 0);
+    if (!png_image_finish_read(&img, nullptr, pixels->data(), (png_int_32)(img.width * 4), nullptr)) {
+        TOOL_FailFile(path, img.message);
+        png_image_free(&img);
+        return false;
+    }
+    *width = (int)img.width;
+    *height = (int)img.height;
+    return true;
 }

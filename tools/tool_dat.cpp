@@ -1,7 +1,10 @@
 // talvek-tool dat: the engine configuration file "TALVEK35.DAT".
 //
-//   dat build IN.json OUT.DAT   compiles a description into the file, checking
-//                               every limit the runtime needs
+//   dat build IN.json OUT.DAT   compiles a description into the file; refuses
+//                               what the runtime refuses (the shared rule of
+//                               the loader) and warns about values that the
+//                               runtime only truncates or that lie outside
+//                               what a game uses
 //   dat dump IN.DAT             prints the description of a file; building
 //                               what it prints gives the same bytes again
 //
@@ -50,8 +53,9 @@ struct StringLimit {
 // ---- errors ----------------------------------------------------------------------------
 
 struct Errors {
-    std::vector<std::string> list;
+    std::vector<std::string> list, warnings;
     void Add(const std::string& where, const std::string& what) { list.push_back(where + ": " + what); }
+    void Warn(const std::string& where, const std::string& what) { warnings.push_back(where + ": " + what); }
 };
 
 std::string Hex(const u8* p, size_t n) {
@@ -112,9 +116,13 @@ struct Builder {
         *out = (u32)v->get<i64>();
         return true;
     }
-    u32 NumAt(const Json& obj, const std::string& key, const std::string& where, u64 max) {
+    // A number of the stored width max; above usual (what games use) it is
+    // written with a warning.
+    u32 NumAt(const Json& obj, const std::string& key, const std::string& where, u64 max, u64 usual = ~0ull) {
         u32 v = 0;
-        Num(Get(obj, key, where), where.empty() ? key : where + "." + key, max, &v);
+        std::string w = where.empty() ? key : where + "." + key;
+        if (Num(Get(obj, key, where), w, max, &v) && v > usual)
+            err->Warn(w, std::to_string(v) + " is above " + std::to_string(usual));
         return v;
     }
 
@@ -194,9 +202,11 @@ struct Geometry100 {
     u16 v[100];
 };
 
-// The limits of the geometry: every position, rectangle and panel inside the
-// 640 by 480 screen, rectangles ordered, the text grid and the wait-icon
-// strip on the screen and the sheet.
+// What a sound geometry keeps to: every position, rectangle and panel inside
+// the 640 by 480 screen, rectangles ordered, the text grid and the wait-icon
+// strip on the screen and the sheet.  The runtime loads a file that breaks
+// these (its values are truncated and the drawing clips), so they are
+// warnings.
 void CheckGeometry(const Geometry100& g, u32 lines, u32 chars, u32 font, Errors* err) {
     size_t i = 0;
     for (const GeometryField& f : Geometry) {
@@ -205,34 +215,35 @@ void CheckGeometry(const Geometry100& g, u32 lines, u32 chars, u32 font, Errors*
         bool rect = strstr(f.key, "Src") || strstr(f.key, "Area");
         bool panel = strstr(f.key, "Panel") != nullptr;
         if (f.count == 2) {
-            if (v[0] > 640 || v[1] > 480) err->Add(w, "outside the 640 by 480 screen");
+            if (v[0] > 640 || v[1] > 480) err->Warn(w, "outside the 640 by 480 screen");
         } else if (f.count == 4 && rect) {
-            if (v[0] > v[1] || v[2] > v[3]) err->Add(w, "Left must not exceed Right, nor Top Bottom");
-            if (v[1] > 640 || v[3] > 480) err->Add(w, "outside the 640 by 480 screen");
+            if (v[0] > v[1] || v[2] > v[3]) err->Warn(w, "Left must not exceed Right, nor Top Bottom");
+            if (v[1] > 640 || v[3] > 480) err->Warn(w, "outside the 640 by 480 screen");
         } else if (f.count == 4 && panel) {
-            if (v[0] + v[2] > 640 || v[1] + v[3] > 480) err->Add(w, "outside the 640 by 480 screen");
+            if (v[0] + v[2] > 640 || v[1] + v[3] > 480) err->Warn(w, "outside the 640 by 480 screen");
         } else if (f.count == 13) {
             // left end, middle, right end, rows: ordered ranges; the inner area
             // inside the bar and the end pieces; the text row inside the bar.
             for (int k = 0; k < 8; k += 2)
-                if (v[k] > v[k + 1]) err->Add(w, "a range runs backwards");
-            if (v[1] > 640 || v[3] > 640 || v[5] > 640 || v[7] > 480) err->Add(w, "outside the 640 by 480 sheet");
-            if (v[8] < v[0] || v[8] > v[1]) err->Add(w, "inner left must lie in the left end piece");
-            if (v[9] < v[4] || v[9] > v[5]) err->Add(w, "inner right must lie in the right end piece");
-            if (v[10] < v[6] || v[10] > v[11] || v[11] > v[7]) err->Add(w, "inner rows must lie inside the bar");
-            if (v[12] < v[6] || v[12] + font > v[7]) err->Add(w, "the text row and the font must fit in the bar");
-            if (v[7] - v[6] > 102) err->Add(w, "bars are at most 102 rows high");
+                if (v[k] > v[k + 1]) err->Warn(w, "a range runs backwards");
+            if (v[1] > 640 || v[3] > 640 || v[5] > 640 || v[7] > 480) err->Warn(w, "outside the 640 by 480 sheet");
+            if (v[8] < v[0] || v[8] > v[1]) err->Warn(w, "inner left must lie in the left end piece");
+            if (v[9] < v[4] || v[9] > v[5]) err->Warn(w, "inner right must lie in the right end piece");
+            if (v[10] < v[6] || v[10] > v[11] || v[11] > v[7]) err->Warn(w, "inner rows must lie inside the bar");
+            if (v[12] < v[6] || v[12] + font > v[7]) err->Warn(w, "the text row and the font must fit in the bar");
+            if (v[7] - v[6] > 102) err->Warn(w, "bars are at most 102 rows high");
         }
         i += f.count;
     }
     const u16 textX = g.v[25], textY = g.v[26], waitTop = g.v[41];
     if (textX + (chars + 1) * font > 640 || textY + lines * (font + 1) > 480)
-        err->Add("uiGeometry.msgTextPos", "the text grid does not fit on the screen");
-    if (waitTop + font > 480 || 8 * font > 640) err->Add("uiGeometry.waitIconTop", "the wait-icon strip is outside the sheet");
+        err->Warn("uiGeometry.msgTextPos", "the text grid does not fit on the screen");
+    if (waitTop + font > 480 || 8 * font > 640)
+        err->Warn("uiGeometry.waitIconTop", "the wait-icon strip is outside the sheet");
     if (g.v[87 + 7] - g.v[87 + 6] < g.v[74 + 7] - g.v[74 + 6])
-        err->Add("uiGeometry.choiceHiBarSrc", "the highlighted bar must be at least as high as the normal bar");
+        err->Warn("uiGeometry.choiceHiBarSrc", "the highlighted bar must be at least as high as the normal bar");
     const u16 nameTextX = g.v[0], nameBoxX = g.v[2];
-    if (nameTextX < nameBoxX) err->Add("uiGeometry.nameText", "must not lie left of the name box");
+    if (nameTextX < nameBoxX) err->Warn("uiGeometry.nameText", "must not lie left of the name box");
 }
 
 std::vector<u8> Build(const Json& d, Errors* err) {
@@ -247,13 +258,13 @@ std::vector<u8> Build(const Json& d, Errors* err) {
     b.StringAt(d, "productKey", "key", 127 - 23);
     b.U8(b.NumAt(d, "reserved6", "", 255));
     b.BE16(b.NumAt(d, "reserved7", "", 65535));
-    b.U8(b.NumAt(d, "defaultSkipUnreadAllowed", "", 1));
-    b.U8(b.NumAt(d, "defaultSkipThroughChoices", "", 1));
-    b.U8(b.NumAt(d, "defaultStartupScreenMode", "", 2));
-    b.U8(b.NumAt(d, "defaultTextSpeed", "", 100));
-    b.U8(b.NumAt(d, "defaultAutoSpeed", "", 100));
+    b.U8(b.NumAt(d, "defaultSkipUnreadAllowed", "", 255, 1));
+    b.U8(b.NumAt(d, "defaultSkipThroughChoices", "", 255, 1));
+    b.U8(b.NumAt(d, "defaultStartupScreenMode", "", 255, 2));
+    b.U8(b.NumAt(d, "defaultTextSpeed", "", 255, 100));
+    b.U8(b.NumAt(d, "defaultAutoSpeed", "", 255, 100));
     b.Color(b.Get(d, "defaultWindowColor", ""), "defaultWindowColor");
-    b.U8(b.NumAt(d, "defaultWindowOpacity", "", 100));
+    b.U8(b.NumAt(d, "defaultWindowOpacity", "", 255, 100));
     b.StringAt(d, "defaultFontFace", "text", 127);
     u32 lines = b.NumAt(d, "msgLinesPerPage", "", 255);
     u32 chars = b.NumAt(d, "msgCharsPerLine", "", 255);
@@ -261,19 +272,20 @@ std::vector<u8> Build(const Json& d, Errors* err) {
     b.U8(lines);
     b.U8(chars);
     b.U8(font);
-    if (lines < 1) err->Add("msgLinesPerPage", "must be at least 1");
-    if (chars > 62) err->Add("msgCharsPerLine", "at most 62 (four cells per character must fit in a byte)");
-    if (font != 16 && font != 20 && font != 26) err->Add("fontSize", "the glyph rasteriser knows 16, 20 and 26");
-    if (2 * lines * chars > 186) err->Add("msgLinesPerPage", "a page holds at most 186 half-width cells (2 x lines x chars)");
-    b.U8(b.NumAt(d, "sampleRate44k", "", 1));
-    b.U8(b.NumAt(d, "hasVoice", "", 1));
-    b.U8(b.NumAt(d, "defaultVoiceDucking", "", 1));
+    // The runtime's own rule on the message geometry.
+    if (const char* why = SYS_ConfigRefusal(lines, chars, font))
+        err->Add("msgLinesPerPage, msgCharsPerLine, fontSize", why);
+    if (font != 16 && font != 20 && font != 26)
+        err->Warn("fontSize", "the glyph rasteriser draws 16, 20 and 26; it draws other sizes as 26");
+    b.U8(b.NumAt(d, "sampleRate44k", "", 255, 1));
+    b.U8(b.NumAt(d, "hasVoice", "", 255, 1));
+    b.U8(b.NumAt(d, "defaultVoiceDucking", "", 255, 1));
     u32 flagBytes = b.NumAt(d, "readFlagBytes", "", 65535);
-    if (flagBytes < 1) err->Add("readFlagBytes", "the system save file needs at least 1 byte of marks per scene");
+    if (flagBytes < 1) err->Warn("readFlagBytes", "0 bytes of marks per scene: no message is ever marked read");
     b.BE16(flagBytes);
-    b.BE16(b.NumAt(d, "titleSceneNumber", "", 9999));
+    b.BE16(b.NumAt(d, "titleSceneNumber", "", 65535, 9999));
     b.StringAt(d, "titleOverlayName", "plain", SHORT_NAME_MAX);
-    b.U8(b.NumAt(d, "titleTransition", "", TRANS_PRESET_COUNT - 1));
+    b.U8(b.NumAt(d, "titleTransition", "", 255, TRANS_PRESET_COUNT - 1));
     if (const Json* a = b.Array(b.Get(d, "noTitleScenes", ""), "noTitleScenes", NO_TITLE_SCENE_COUNT))
         for (size_t i = 0; i < a->size(); i++) {
             u32 v = 0;
@@ -282,8 +294,8 @@ std::vector<u8> Build(const Json& d, Errors* err) {
         }
     b.StringAt(d, "saveFilePrefix", "plain", SHORT_NAME_MAX);
     b.U8(b.NumAt(d, "thumbnailCode", "", 255));
-    b.BE16(b.NumAt(d, "saveSceneNumber", "", 9999));
-    b.BE16(b.NumAt(d, "loadSceneNumber", "", 9999));
+    b.BE16(b.NumAt(d, "saveSceneNumber", "", 65535, 9999));
+    b.BE16(b.NumAt(d, "loadSceneNumber", "", 65535, 9999));
 
     Geometry100 geom{};
     if (const Json* g = b.Get(d, "uiGeometry", "")) {
@@ -349,7 +361,7 @@ std::vector<u8> Build(const Json& d, Errors* err) {
             std::string w = "transitions[" + std::to_string(i) + "]";
             const Json& p = (*a)[i];
             u32 type = b.NumAt(p, "type", w, 255);
-            if (type > 4) err->Add(w + ".type", "0 cut, 1 dither, 2 fade, 3 white or 4 mask");
+            if (type > 4) err->Warn(w + ".type", "0 cut, 1 dither, 2 fade, 3 white or 4 mask; others draw nothing");
             b.U8(type);
             if (type == 4)
                 b.String(b.Get(p, "mask", w), w + ".mask", "plain", MASK_NAME_MAX);
@@ -373,7 +385,10 @@ std::vector<u8> Build(const Json& d, Errors* err) {
                 if (const Json* s = b.Array(b.Get(p, t, w), w + "." + t, 3))
                     for (int g = 0; g < 3; g++) {
                         u32 v = 0;
-                        b.Num(&(*s)[g], w + "." + t, !strcmp(t, "layer") ? 127 : 65535, &v);
+                        b.Num(&(*s)[g], w + "." + t, 65535, &v);
+                        if (!strcmp(t, "layer") && v > 127)
+                            err->Warn(w + ".layer", "layers of 128 and above belong to the system scene; the group "
+                                                    "is refused");
                         b.BE16(v);
                     }
             const char* ranges[2] = {"fall", "sway"};
@@ -429,7 +444,7 @@ std::vector<u8> Build(const Json& d, Errors* err) {
 
     // Whatever the checks above let through must load.
     if (err->list.empty() && !SYS_ParseConfig(b.out.data(), (u32)b.out.size()))
-        err->Add("file", "the runtime would not load it (a derived value does not fit its width)");
+        err->Add("file", std::string("the runtime would not load it: ") + SYS_ConfigProblem());
     return b.out;
 }
 
@@ -640,21 +655,22 @@ std::string Print(const Json& d) {
 int Run(int argc, char** argv) {
     if (argc == 4 && !strcmp(argv[1], "build")) {
         std::vector<u8> text;
-        if (!TOOL_ReadFile(argv[2], &text)) return TOOL_Fail("cannot read %s", argv[2]);
+        if (!TOOL_ReadFile(argv[2], &text)) return 1;
         Json d = Json::parse(text.begin(), text.end(), nullptr, false);
         if (d.is_discarded() || !d.is_object()) return TOOL_Fail("%s: not a JSON object", argv[2]);
         Errors err;
         std::vector<u8> out = Build(d, &err);
+        for (const std::string& w : err.warnings) fprintf(stderr, "%s: warning: %s\n", argv[2], w.c_str());
         if (!err.list.empty()) {
             for (const std::string& e : err.list) fprintf(stderr, "%s: %s\n", argv[2], e.c_str());
             return 1;
         }
-        if (!TOOL_WriteFile(argv[3], out)) return TOOL_Fail("cannot write %s", argv[3]);
+        if (!TOOL_WriteFile(argv[3], out)) return 1;
         return 0;
     }
     if (argc == 3 && !strcmp(argv[1], "dump")) {
         std::vector<u8> data;
-        if (!TOOL_ReadFile(argv[2], &data)) return TOOL_Fail("cannot read %s", argv[2]);
+        if (!TOOL_ReadFile(argv[2], &data)) return 1;
         Json d = Json::object();
         if (!Dump(data, &d)) return TOOL_Fail("%s: the file ends before the music table does", argv[2]);
         fputs(Print(d).c_str(), stdout);

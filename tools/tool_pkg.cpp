@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -69,10 +68,7 @@ static bool PutField(std::vector<u8>* out, const nlohmann::json& desc, const cha
 static bool PutPicture(std::vector<u8>* out, const fs::path& png) {
     int w = 0, h = 0;
     std::vector<u32> px;
-    if (!TOOL_ReadPng(png.string(), &w, &h, &px)) {
-        TOOL_Fail("cannot read the picture %s", png.string().c_str());
-        return false;
-    }
+    if (!TOOL_ReadPng(png.string(), &w, &h, &px)) return false;
     if (w != 320 || h != 240) {
         TOOL_Fail("the picture must be 320 x 240 pixels (%s is %d x %d)", png.string().c_str(), w, h);
         return false;
@@ -138,8 +134,9 @@ static bool PutEntries(std::vector<u8>* out, const fs::path& folder) {
             return false;
         }
         std::vector<u8> data;
-        if (!TOOL_ReadFile(f.string(), &data) || data.size() > 0xFFFFFFFFull) {
-            TOOL_Fail("cannot read %s", f.string().c_str());
+        if (!TOOL_ReadFile(f.string(), &data)) return false;
+        if (data.size() > 0xFFFFFFFFull) {
+            TOOL_FailFile(f.string(), "larger than 4 GiB");
             return false;
         }
         size_t at = out->size();
@@ -176,6 +173,7 @@ static OS_HFILE OpenNative(const std::string& path) {
 }
 
 static int List(const std::string& in) {
+    if (!TOOL_CanRead(in)) return 1;
     OS_HFILE f = OpenNative(in);
     if (!f) return TOOL_Fail("cannot open %s", in.c_str());
     UPD_PackageInfo info;
@@ -203,9 +201,9 @@ static int List(const std::string& in) {
 }
 
 static int Build(const std::string& descPath, const std::string& outPath) {
-    std::ifstream in(descPath);
-    if (!in) return TOOL_Fail("cannot open %s", descPath.c_str());
-    nlohmann::json desc = nlohmann::json::parse(in, nullptr, false);
+    std::vector<u8> text;
+    if (!TOOL_ReadFile(descPath, &text)) return 1;
+    nlohmann::json desc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (desc.is_discarded() || !desc.is_object()) return TOOL_Fail("%s is not a JSON object", descPath.c_str());
     fs::path base = fs::path(descPath).parent_path();
 
@@ -231,7 +229,7 @@ static int Build(const std::string& descPath, const std::string& outPath) {
         if (!PutEntries(&out, base / desc["files"].get<std::string>())) return 1;
     }
     if (out.size() > 0xFFFFFFFEull) return TOOL_Fail("the update file would be larger than 4 GiB");
-    if (!TOOL_WriteFile(outPath, out)) return TOOL_Fail("cannot write %s", outPath.c_str());
+    if (!TOOL_WriteFile(outPath, out)) return 1;
 
     // Read back through the installer's own check.
     if (OS_HFILE f = OpenNative(outPath)) {
@@ -249,6 +247,5 @@ static int Build(const std::string& descPath, const std::string& outPath) {
 int TOOL_PkgRun(int argc, char** argv) {
     if (argc == 4 && !strcmp(argv[1], "build")) return Build(argv[2], argv[3]);
     if (argc == 3 && !strcmp(argv[1], "list")) return List(argv[2]);
-    fprintf(stderr, "usage:\n%s", TOOL_PkgUsage);
     return 2;
 }

@@ -35,7 +35,7 @@ std::string Text(const u8* p, size_t n) {
 
 int Dump(const char* path) {
     std::vector<u8> d;
-    if (!TOOL_ReadFile(path, &d)) return TOOL_Fail("cannot read %s", path);
+    if (!TOOL_ReadFile(path, &d)) return 1;
     if (d.size() < 44000) return TOOL_Fail("%s: %zu bytes is too short for a system save file", path, d.size());
     size_t marks = d.size() - 43999;
     if (marks % 10000)

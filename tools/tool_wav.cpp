@@ -21,10 +21,8 @@ const char TOOL_WavUsage[] =
 
 namespace {
 
-int Usage(void) {
-    fprintf(stderr, "usage: talvek-tool\n%s", TOOL_WavUsage);
-    return 2;
-}
+// A wrong call: the tool's main prints the kind's usage.
+int Usage(void) { return 2; }
 
 int KindOf(const char* s) {
     if (!strcmp(s, "qsn")) return SND_SCRAMBLE_EFFECTS;
@@ -35,7 +33,7 @@ int KindOf(const char* s) {
 
 int Run(const char* in, const char* out, int cls, bool scramble) {
     std::vector<u8> file;
-    if (!TOOL_ReadFile(in, &file)) return TOOL_Fail("cannot read %s", in);
+    if (!TOOL_ReadFile(in, &file)) return 1;  // the helper has said why
     OS_HMMIO h = OS_mmioOpenMemory(file.data(), (u32)file.size());
     if (!h) return TOOL_Fail("cannot read %s", in);
     OS_MMCKINFO riff = {}, data = {};

@@ -51,15 +51,39 @@ int OS_QueryFileSize(const char* path, u64* size);
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
 // Attributes of an existing entry.  Symbolic links are reported as plain
-// files (never followed), so folder walks do not leave their tree.
+// files (never followed), so folder walks do not leave their tree.  On
+// failure the last error tells a missing entry (ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND) from a refused one.
 u32 OS_GetFileAttributes(const char* path);
 int OS_CreateDirectory(const char* path);  // 1 when made (0 when it exists)
 int OS_RemoveDirectory(const char* path);  // empty folders only
 int OS_DeleteFile(const char* path);       // files and links, not folders
-// Copies a regular file (its bytes); 1 on success.  failIfExists: 0 overwrites.
+// Copies a regular file (its bytes) through a temporary file renamed over the
+// target, so a failed copy leaves the target as it was; 1 on success.
+// failIfExists: 0 replaces an existing file (never writing through it).
 int OS_CopyFile(const char* from, const char* to, int failIfExists);
-// Renames within one file system; replaces an existing file when replace is 1.
+// Renames within one file system (files and folders); replaces an existing
+// file when replace is 1.
 int OS_MoveFile(const char* from, const char* to, int replace);
+// Gives the regular file `from` the second name `to`, which must not exist:
+// a hard link (the same file, which a rename can put back as it was) where
+// the file system allows one, else a copy.  1 on success.
+int OS_LinkOrCopyFile(const char* from, const char* to);
+// Creates a new empty file beside `path` (in its folder, named after it with
+// a random suffix) for reading and writing, exclusively and without
+// following links, with the permission bits of `path` when that is a file.
+// Its CP932 path goes to out.  Null on failure.  Write it, flush it, close
+// it and OS_MoveFile it over `path` to replace that file whole.
+OS_HFILE OS_CreateTempFile(const char* path, char* out, u32 outSize);
+
+// ---- folders without links ---------------------------------------------------
+// Below a folder named here no path goes through a symbolic link: a path
+// whose component below the folder (the last one included) is a link fails
+// in every call with ERROR_ACCESS_DENIED, files below it are opened without
+// following links.  The folder's own path may hold links.  At most 8
+// folders; 1 when the folder was added.
+int OS_AddLinkFreeFolder(const char* folder);
+void OS_ClearLinkFreeFolders(void);
 
 // Folder listing with a final "*.*" (or "*") pattern component.
 struct OS_FIND_DATA {
@@ -89,6 +113,10 @@ int OS_IsSafeRelativeName(const char* name);
 // Converts a CP932 path to the native UTF-8 path the layer would use,
 // resolving case.  Returns 1 on success.  For tools and tests.
 int OS_NativePath(const char* path, char* out, u32 outSize);
+// Writes a whole file at a native (UTF-8) path: into a temporary file of its
+// own beside it, made exclusively, renamed over the path when whole.  1 on
+// success.  For tools and the layer's own files.
+int OS_WriteWholeFileNative(const char* nativePath, const void* data, size_t size);
 
 // ---- text conversion at the edges --------------------------------------------
 // CP932 to UTF-8 and back.  Return the length written (without the

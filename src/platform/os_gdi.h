@@ -29,6 +29,7 @@ struct OS_RGBQUAD {
 };
 
 #define BI_RGB 0u
+#define BI_BITFIELDS 3u  // 16 and 32 bits: red, green and blue masks after a 40-byte header, or in a larger one
 #define DIB_RGB_COLORS 0u
 #define SRCCOPY 0x00CC0020u
 
@@ -63,10 +64,17 @@ int OS_GetBitmapSize(OS_HBITMAP bmp, i32* width, i32* height);
 // Copies w x h pixels from the bitmap selected into src at (sx, sy) to dst at
 // (x, y); coordinates are top-down.  Into a window DC this presents.
 int OS_BitBlt(OS_HDC dst, i32 x, i32 y, i32 w, i32 h, OS_HDC src, i32 sx, i32 sy, u32 rop);
-// Scales DIB rows (8, 24 or 32 bits) into the DC; source y counts from the
-// bottom row as in the DIB.
+// Scales DIB rows into the DC; source y counts from the bottom row as in the
+// DIB.  1, 4 and 8 bits take the colour table after the header, 16 and 32
+// bits their bit fields (5-5-5 and 8-8-8 when uncompressed), 24 bits are
+// blue, green, red.  info is followed by its masks and colour table.
 int OS_StretchDIBits(OS_HDC dst, i32 x, i32 y, i32 w, i32 h, i32 sx, i32 sy, i32 sw, i32 sh, const void* bits,
                      const OS_BITMAPINFOHEADER* info, u32 usage, u32 rop);
+// Checks a packed DIB of `size` bytes (header, bit-field masks, colour table,
+// then the pixel rows) in one of the forms OS_StretchDIBits draws, at most
+// 4096 pixels each way.  Returns null and sets *bitsOffset to where its rows
+// start, or says (in English) what is wrong.
+const char* OS_CheckPackedDib(const void* dib, u32 size, u32* bitsOffset);
 
 // ---- painting ------------------------------------------------------------------------------
 struct OS_PAINTSTRUCT {

@@ -5,10 +5,11 @@
 #include "platform/os_types.h"
 
 // ---- named mutexes -----------------------------------------------------------
-// An exclusive lock on $XDG_RUNTIME_DIR (or /tmp) "/NAME.lock".  When another
-// process holds it, the call still returns a handle and OS_GetLastError()
-// reports ERROR_ALREADY_EXISTS; that handle owns nothing.  The lock ends with
-// the handle or with the process.
+// An exclusive POSIX record lock on $XDG_RUNTIME_DIR (or /tmp) "/NAME.lock".
+// When another process (or another handle of this one) holds it, the call
+// still returns a handle and OS_GetLastError() reports ERROR_ALREADY_EXISTS;
+// that handle owns nothing.  The lock ends with its handle or with the
+// process, and a forked child never holds it.
 typedef u32 OS_HMUTEX;
 OS_HMUTEX OS_CreateMutex(const char* name);
 void OS_CloseMutex(OS_HMUTEX m);
@@ -61,6 +62,17 @@ int OS_ScreenSaverActive(void);
 // Opens an http(s) address in the user's browser (no shell is involved).
 // Returns 1 when the opener was started.
 int OS_ShellOpenUrl(const char* url);
+
+// ---- the terminal ----------------------------------------------------------------
+// One line "<program>: <text>" on standard error, for the person who started
+// the program from a terminal, beside the message box that stops it.  The
+// format and its arguments are UTF-8 (OS_NativePath and OS_Cp932ToUtf8 give
+// the system's paths and texts in that form).
+void OS_TerminalLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Why the file at a native path cannot be read: the system's text ("No such
+// file or directory", "Is a directory", "Permission denied"), or null when it
+// can be opened for reading.
+const char* OS_FileReason(const char* nativePath);
 
 // ---- memory --------------------------------------------------------------------
 // Zeroed blocks (the system's VirtualAlloc); null when out of memory.

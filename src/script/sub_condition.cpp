@@ -8,14 +8,15 @@
 u32 SUB_ConditionIsOperator(u8 kind) { return (kind >= COND_EQ && kind <= COND_NE) || (kind >= COND_ADD && kind <= COND_MOD); }
 
 u32 SUB_CheckCondition(const u8* e, u32 len) {
-    if (len < 3 * COND_TOKEN_SIZE + 1 || (len - 1) % COND_TOKEN_SIZE != 0 || e[len - 1] != COND_END) return 0;
+    if (len < COND_TOKEN_SIZE + 1 || (len - 1) % COND_TOKEN_SIZE != 0 || e[len - 1] != COND_END) return 0;
     u32 count = (len - 1) / COND_TOKEN_SIZE;
-    if (e[0] != COND_OPEN) return 0;
-    u32 depth = 1;
+    // The whole expression is one operand; each group holds operands
+    // separated by operators.
+    u32 depth = 0;
     int wantOperand = 1;
-    for (u32 k = 1; k < count; k++) {
+    for (u32 k = 0; k < count; k++) {
         u8 kind = e[k * COND_TOKEN_SIZE];
-        if (depth == 0) return 0;  // something after the closing parenthesis
+        if (depth == 0 && !wantOperand) return 0;  // something after the operand
         if (wantOperand) {
             if (kind == COND_OPEN) {
                 depth++;

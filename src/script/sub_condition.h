@@ -1,9 +1,9 @@
 // Condition expressions of CMD_IF.
 //
 // An expression is a run of 5-byte tokens {u8 kind, BE32 value} followed by
-// one end byte 0xFF.  It is one parenthesised group; inside a group,
-// operands (a variable, a constant or a nested group) alternate with
-// operators and are combined strictly from left to right.
+// one end byte 0xFF.  It is one operand: a variable, a constant or a
+// parenthesised group; inside a group, operands alternate with operators and
+// are combined strictly from left to right.
 #pragma once
 
 #include "shared/types.h"
@@ -31,8 +31,9 @@
 // 1 when kind is one of the operator tokens.
 u32 SUB_ConditionIsOperator(u8 kind);
 // 1 when the len bytes at e form a well-made expression: 5k + 1 bytes ending
-// in 0xFF, known token kinds, one group with balanced parentheses, each
-// group operand (operator operand)*.  Nothing is read outside e[0..len-1].
+// in 0xFF, known token kinds, one operand (a bare variable or constant, or
+// one group with balanced parentheses), each group operand (operator
+// operand)*.  Nothing is read outside e[0..len-1].
 u32 SUB_CheckCondition(const u8* e, u32 len);
 // Evaluates a checked expression in place, reducing the innermost group
 // step by step as the scripts expect (temp: a work area of len bytes).

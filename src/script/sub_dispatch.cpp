@@ -5,6 +5,7 @@
 #include "script/sub_layer.h"
 #include "script/sub_script.h"
 #include "script/sub_sound.h"
+#include "script/sub_system.h"
 #include "script/sub_vars.h"
 #include "script/sub_wait.h"
 
@@ -119,4 +120,7 @@ void SUB_FillOpcodeTable(void) {
     t[0x132] = CMD_MOVIE;
     t[0x133] = CMD_MOVIEWAIT;
     t[0x134] = CMD_MOVIESTOP;
+    // The end of a script.
+    t[0x05] = CMD_END;
+    t[0xFFFF] = CMD_END;
 }

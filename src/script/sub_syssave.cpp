@@ -50,7 +50,7 @@ static u16 AlphaOf(u8 opacity) {
 void SUB_PutSettingsBlock(u8* block) {
     u8* b = block - SYSSAVE_SETTINGS_OFFSET;
     memset(block, 0, SYSSAVE_SETTINGS_BYTES);
-    b[3] = FullScreen ? 1 : 0;
+    b[3] = FullScreen || FullScreenKept ? 1 : 0;
     PutBE32(b + 4, (u32)WindowX);
     PutBE32(b + 8, (u32)WindowY);
     b[12] = (u8)SkipUnreadAllowed;
@@ -162,9 +162,8 @@ static int WriteAll(OS_HFILE f, const void* data, u32 n) {
 // Writes head (headBytes) followed by zeros up to size bytes as the new file at
 // path, through a temporary file renamed over it.
 static int WriteNewFile(const char* path, const u8* head, u32 headBytes, u32 size) {
-    char tmp[PATH_BUFFER_SIZE + 8];
-    if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) return 0;
-    OS_HFILE f = OS_CreateFile(tmp, GENERIC_WRITE, CREATE_ALWAYS);
+    char tmp[PATH_BUFFER_SIZE + 16];
+    OS_HFILE f = OS_CreateTempFile(path, tmp, sizeof tmp);
     if (!f) return 0;
     static const u8 Zeros[COPY_CHUNK] = {};
     u32 n = headBytes < size ? headBytes : size;
@@ -185,9 +184,8 @@ static int WriteNewFile(const char* path, const u8* head, u32 headBytes, u32 siz
 static int PatchFile(const char* path, u32 offset, const u8* data, u32 n) {
     OS_HFILE in = OS_CreateFile(path, GENERIC_READ, OPEN_EXISTING);
     if (!in) return 0;
-    char tmp[PATH_BUFFER_SIZE + 8];
-    OS_HFILE out = nullptr;
-    if (snprintf(tmp, sizeof tmp, "%s.tmp", path) < (int)sizeof tmp) out = OS_CreateFile(tmp, GENERIC_WRITE, CREATE_ALWAYS);
+    char tmp[PATH_BUFFER_SIZE + 16];
+    OS_HFILE out = OS_CreateTempFile(path, tmp, sizeof tmp);
     if (!out) {
         OS_CloseFile(in);
         return 0;

@@ -5,6 +5,8 @@
 // or at a data-set switch) leaves the values in force untouched.
 #include "shell/sys_config.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/os_dialog.h"
@@ -39,12 +41,26 @@ struct ConfigStage {
 };
 ConfigStage S;
 
+// Why the last parse failed, for the line on standard error.
+char Problem[200];
+void SetProblem(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void SetProblem(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(Problem, sizeof Problem, fmt, ap);
+    va_end(ap);
+}
+bool Short(void) {
+    SetProblem("the file ends before its last field (after %u bytes)", ConfigSize);
+    return false;
+}
+
 const char RegistryKeyPrefix[] = "Software\\Studio Talvek\\";  // 23 bytes
 
 // ---- readers over ConfigBase + ConfigPc, bounded by ConfigSize ----------------------
 
 bool ReadU8(u8* v) {
-    if (ConfigPc >= ConfigSize) return false;
+    if (ConfigPc >= ConfigSize) return Short();
     *v = ConfigBase[ConfigPc++];
     return true;
 }
@@ -57,14 +73,14 @@ bool ReadU8As32(u32* v) {
 }
 
 bool ReadBE16(u16* v) {
-    if (ConfigPc > ConfigSize || ConfigSize - ConfigPc < 2) return false;
+    if (ConfigPc > ConfigSize || ConfigSize - ConfigPc < 2) return Short();
     *v = (u16)((ConfigBase[ConfigPc] << 8) | ConfigBase[ConfigPc + 1]);
     ConfigPc += 2;
     return true;
 }
 
 bool ReadBE32(u32* v) {
-    if (ConfigPc > ConfigSize || ConfigSize - ConfigPc < 4) return false;
+    if (ConfigPc > ConfigSize || ConfigSize - ConfigPc < 4) return Short();
     const u8* p = ConfigBase + ConfigPc;
     *v = ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3];
     ConfigPc += 4;
@@ -78,16 +94,21 @@ bool ReadRGB(u32* color) {
     return true;
 }
 
+bool TooLong(u32 at, u32 max) {
+    SetProblem("the string at byte %u is longer than its field (%u bytes)", at, max);
+    return false;
+}
+
 // A stored string of at most maxLen bytes, copied with its terminator into
 // out; ConfigPc moves past the terminator.  The bytes after the terminator
 // in out are left as they were.
 bool ReadRaw(char* out, u32 maxLen) {
-    if (ConfigPc >= ConfigSize) return false;
+    if (ConfigPc >= ConfigSize) return Short();
     const u8* start = ConfigBase + ConfigPc;
     const void* nul = memchr(start, 0, ConfigSize - ConfigPc);
-    if (!nul) return false;
+    if (!nul) return Short();
     u32 len = (u32)((const u8*)nul - start);
-    if (len > maxLen) return false;
+    if (len > maxLen) return TooLong(ConfigPc, maxLen);
     memcpy(out, start, len + 1);
     ConfigPc += len + 1;
     return true;
@@ -101,89 +122,90 @@ bool SUB_ConfigString(void) { return ReadRaw(ConfigString, sizeof ConfigString -
 // A string through the reader and a copy rule into a destination of size bytes.
 enum CopyRule { RULE_PLAIN, RULE_TEXT, RULE_KEY };
 bool ReadString(char* dst, u32 size, CopyRule rule) {
+    u32 at = ConfigPc;
     if (!SUB_ConfigString()) return false;
     char conv[sizeof ConfigString];
     u32 len = rule == RULE_TEXT  ? SYS_CopyText(conv, ConfigString)
               : rule == RULE_KEY ? SYS_CopyKey(conv, ConfigString)
                                  : (u32)strlen(strcpy(conv, ConfigString));
-    if (len + 1 > size) return false;
+    if (len + 1 > size) return TooLong(at, size - 1);
     memcpy(dst, conv, len + 1);
     return true;
 }
 
 // ---- derived values ----------------------------------------------------------------
 
-// Each derived value must hold its exact result in its width.
-bool Fit8(i64 v, u8* out) {
-    if (v < 0 || v > 0xFF) return false;
-    *out = (u8)v;
-    return true;
-}
-bool Fit16(i64 v, u16* out) {
-    if (v < 0 || v > 0xFFFF) return false;
-    *out = (u16)v;
-    return true;
-}
-bool Fit32(i64 v, u32* out) {
-    if (v < 0 || v > 0xFFFFFFFFll) return false;
-    *out = (u32)v;
-    return true;
+// Values derived from the sheet rectangles and the choice bars are kept
+// truncated to their widths, as stored; the routines that draw with them
+// clip to their buffers and the screen.
+void PieceSize(const UiRect& r, UiPieceSizeRec* out) {
+    out->Width = (u16)(r.Right - r.Left);
+    out->Height = (u16)(r.Bottom - r.Top);
+    out->RowBytes = (u32)out->Width * 4;
 }
 
-bool PieceSize(const UiRect& r, UiPieceSizeRec* out) {
-    u32 bytes;
-    if (!Fit16((i64)r.Right - r.Left, &out->Width) || !Fit16((i64)r.Bottom - r.Top, &out->Height) ||
-        !Fit32((i64)out->Width * 4, &bytes))
-        return false;
-    out->RowBytes = bytes;
-    return true;
-}
-
-bool BarSize(const UiChoiceBar& b, i64 f, ChoiceBarSizeRec* out) {
-    return Fit16((i64)b.LeftEndRight - b.LeftEndLeft, &out->LeftWidth) &&
-           Fit16((i64)b.MidRight - b.MidLeft, &out->MidWidth) &&
-           Fit16((i64)b.RightEndRight - b.RightEndLeft, &out->RightWidth) &&
-           Fit16((i64)out->LeftWidth * 4, &out->LeftRowBytes) && Fit16((i64)out->MidWidth * 4, &out->MidRowBytes) &&
-           Fit16((i64)out->RightWidth * 4, &out->RightRowBytes) && Fit16((i64)b.Bottom - b.Top, &out->Height) &&
-           Fit16((i64)b.LeftEndRight - b.InnerLeft, &out->InnerLeftSpan) &&
-           Fit16((i64)b.InnerRight - b.RightEndLeft, &out->InnerRightSpan) &&
-           Fit16((i64)b.InnerBottom - b.InnerTop, &out->InnerHeight) &&
-           Fit16((i64)b.Bottom - b.TextTop - f, &out->TextBottomGap) &&
-           Fit16(((i64)b.Bottom - b.InnerBottom) * 640 - b.LeftEndLeft + b.InnerLeft, &out->InnerOffset);
+void BarSize(const UiChoiceBar& b, u32 f, ChoiceBarSizeRec* out) {
+    out->LeftWidth = (u16)(b.LeftEndRight - b.LeftEndLeft);
+    out->MidWidth = (u16)(b.MidRight - b.MidLeft);
+    out->RightWidth = (u16)(b.RightEndRight - b.RightEndLeft);
+    out->LeftRowBytes = (u16)(out->LeftWidth * 4);
+    out->MidRowBytes = (u16)(out->MidWidth * 4);
+    out->RightRowBytes = (u16)(out->RightWidth * 4);
+    out->Height = (u16)(b.Bottom - b.Top);
+    out->InnerLeftSpan = (u16)(b.LeftEndRight - b.InnerLeft);
+    out->InnerRightSpan = (u16)(b.InnerRight - b.RightEndLeft);
+    out->InnerHeight = (u16)(b.InnerBottom - b.InnerTop);
+    out->TextBottomGap = (u16)(b.Bottom - b.TextTop - f);
+    out->InnerOffset = (u16)((u32)(b.Bottom - b.InnerBottom) * 640 - b.LeftEndLeft + b.InnerLeft);
 }
 
 bool Derive(void) {
-    const i64 c = S.MsgCharsPerLine, l = S.MsgLinesPerPage, f = S.FontSize;
-    const i64 h = f / 2;
-    if (!Fit8(l - 1, &S.MsgLastLine) || !Fit8(2 * (c + 1), &S.MsgLineCells) ||
-        !Fit8(2 * (c + 1) - 1, &S.MsgLineCellsM1) || !Fit8(2 * (c + 1) - 2, &S.MsgLineCellsM2) ||
-        !Fit8(4 * (c + 1), &S.MsgLineCellsX2) || !Fit8(4 * (c + 1) - 1, &S.MsgLineCellsX2M1) ||
-        !Fit8(4 * (c + 1) - 2, &S.MsgLineCellsX2M2) || !Fit16(2 * l * c, &S.CellsPerPage) ||
-        !Fit8(2 * f, &S.MessageFontHeight) || !Fit8(h, &S.HalfCellWidth) || !Fit8(f + 1, &S.LinePitch) ||
-        !Fit8(4 * f, &S.FontSize4) || !Fit8(7 * f, &S.FontSize7) || !Fit16(19 * f, &S.FontSize19) ||
-        !Fit16(19 * f + h, &S.FontSize19Half) || !Fit16(c * f, &S.MsgLineWidth) ||
-        !Fit16((c + 1) * f, &S.TextCoverageRowBytes) || !Fit16((2 * (c + 1) - 1) * h, &S.MsgLastCellX) ||
-        !Fit16(2 * (c + 1) * h, &S.MsgLineHalfWidth) || !Fit16(480 - f, &S.ScreenBottomLessFont) ||
-        !Fit16(640 - f, &S.ScreenRightLessFont) || !Fit16(640 - h, &S.ScreenRightLessHalfCell) ||
-        !Fit16(4 * f * f, &S.WaitIconSaveBytes) || !Fit32(20 * f * f, &S.NameCoverageBytes) ||
-        !Fit32((c + 1) * l * f * f, &S.TextCoverageBytes))
+    const u32 c = S.MsgCharsPerLine, l = S.MsgLinesPerPage, f = S.FontSize;
+    const u32 h = f / 2;
+    // The message geometry must hold its exact values (the shared rule).
+    if (const char* why = SYS_ConfigRefusal(l, c, f)) {
+        SetProblem("%s", why);
         return false;
+    }
+    S.MsgLastLine = (u8)(l - 1);
+    S.MsgLineCells = (u8)(2 * (c + 1));
+    S.MsgLineCellsM1 = (u8)(2 * (c + 1) - 1);
+    S.MsgLineCellsM2 = (u8)(2 * (c + 1) - 2);
+    S.MsgLineCellsX2 = (u8)(4 * (c + 1));
+    S.MsgLineCellsX2M1 = (u8)(4 * (c + 1) - 1);
+    S.MsgLineCellsX2M2 = (u8)(4 * (c + 1) - 2);
+    S.CellsPerPage = (u16)(2 * l * c);
+    S.MessageFontHeight = (u8)(2 * f);
+    S.HalfCellWidth = (u8)h;
+    S.LinePitch = (u8)(f + 1);
+    S.FontSize4 = (u8)(4 * f);
+    S.FontSize7 = (u8)(7 * f);
+    S.FontSize19 = (u16)(19 * f);
+    S.FontSize19Half = (u16)(19 * f + h);
+    S.MsgLineWidth = (u16)(c * f);
+    S.TextCoverageRowBytes = (u16)((c + 1) * f);
+    S.MsgLastCellX = (u16)((2 * (c + 1) - 1) * h);
+    S.MsgLineHalfWidth = (u16)(2 * (c + 1) * h);
+    S.ScreenBottomLessFont = (u16)(480 - f);
+    S.ScreenRightLessFont = (u16)(640 - f);
+    S.ScreenRightLessHalfCell = (u16)(640 - h);
+    S.WaitIconSaveBytes = (u16)(4 * f * f);
+    S.NameCoverageBytes = 20 * f * f;
+    S.TextCoverageBytes = (c + 1) * l * f * f;
 
     const UiGeometryRec& g = S.UiGeometry;
     const UiRect* rects[UIPIECE_COUNT] = {&g.NamePlateLeftSrc, &g.NamePlateMidSrc, &g.NamePlateExtraSrc,
                                           &g.NamePlateRightSrc, &g.MsgFrameSrc,      &g.MsgButtonASrc,
                                           &g.MsgButtonAHotSrc,  &g.MsgButtonBSrc,    &g.MsgButtonBHotSrc};
-    for (u32 i = 0; i < UIPIECE_COUNT; i++)
-        if (!PieceSize(*rects[i], &S.UiPieceSize[i])) return false;
+    for (u32 i = 0; i < UIPIECE_COUNT; i++) PieceSize(*rects[i], &S.UiPieceSize[i]);
     S.NamePlateLeftUsed = g.NamePlateLeftSrc.Left != (u16)(g.NamePlateLeftSrc.Right - 1) ? 1 : 0;
-    if (!Fit16(480 - f - g.WaitIconTop, &S.WaitIconSheetRow)) return false;
-
-    if (!BarSize(g.ChoiceBarSrc, f, &S.ChoiceBarSize[0]) || !BarSize(g.ChoiceHiBarSrc, f, &S.ChoiceBarSize[1]))
-        return false;
-    i64 hb = S.ChoiceBarSize[0].Height, hh = S.ChoiceBarSize[1].Height;
-    if (!Fit16((hh - hb) >> 1, &S.ChoiceHiShift) || !Fit16((i64)S.ChoiceHiShift * 640, &S.ChoiceHiShiftRows))
-        return false;
-    S.ChoiceSaveRows = (u16)hh;
+    S.WaitIconSheetRow = (u16)(480 - f - g.WaitIconTop);
+    BarSize(g.ChoiceBarSrc, f, &S.ChoiceBarSize[0]);
+    BarSize(g.ChoiceHiBarSrc, f, &S.ChoiceBarSize[1]);
+    // Half the difference of the two heights, as an unsigned 16-bit shift.
+    S.ChoiceHiShift = (u16)(S.ChoiceBarSize[1].Height - S.ChoiceBarSize[0].Height) >> 1;
+    S.ChoiceHiShiftRows = (u16)(S.ChoiceHiShift * 640);
+    S.ChoiceSaveRows = S.ChoiceBarSize[1].Height;
     return true;
 }
 
@@ -281,6 +303,48 @@ bool ParseFields(void) {
 
 }  // namespace
 
+// ---- the rule shared with the tool that builds configuration files --------------------
+
+const char* SYS_ConfigRefusal(u32 lines, u32 chars, u32 font) {
+    static char why[160];
+    const i64 l = lines, c = chars, f = font, h = font / 2;
+    // The message geometry: each value derived from the three bytes must
+    // hold its exact value in its width, or the text, the glyph bitmap and
+    // the coverage buffers would be laid out over each other.
+    struct Derived {
+        const char* what;
+        i64 value;
+        u32 bits;
+    };
+    const Derived values[] = {
+        {"MsgLinesPerPage - 1", l - 1, 8},
+        {"4 x (MsgCharsPerLine + 1)", 4 * (c + 1), 8},
+        {"2 x (MsgCharsPerLine + 1)", 2 * (c + 1), 8},
+        {"7 x FontSize", 7 * f, 8},
+        {"4 x FontSize", 4 * f, 8},
+        {"2 x FontSize", 2 * f, 8},
+        {"FontSize + 1", f + 1, 8},
+        {"19 x FontSize + FontSize / 2", 19 * f + h, 16},
+        {"(MsgCharsPerLine + 1) x FontSize", (c + 1) * f, 16},
+        {"2 x (MsgCharsPerLine + 1) x (FontSize / 2)", 2 * (c + 1) * h, 16},
+        {"4 x FontSize x FontSize", 4 * f * f, 16},
+    };
+    for (const Derived& d : values)
+        if (d.value < 0 || d.value >= ((i64)1 << d.bits)) {
+            snprintf(why, sizeof why, "%s is %lld, which does not fit in %u bits", d.what, (long long)d.value, d.bits);
+            return why;
+        }
+    // A page of the backlog ring holds 186 cells.
+    if (2 * l * c > SYS_MAX_CELLS_PER_PAGE) {
+        snprintf(why, sizeof why, "a page of %u lines of %u characters holds %lld cells, more than %u", lines, chars,
+                 (long long)(2 * l * c), SYS_MAX_CELLS_PER_PAGE);
+        return why;
+    }
+    return nullptr;
+}
+
+const char* SYS_ConfigProblem(void) { return Problem; }
+
 // ---- copy rules ----------------------------------------------------------------------
 
 static int IsTrailByte(u8 b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
@@ -340,7 +404,9 @@ int SYS_ParseConfig(const u8* data, u32 size) {
     return 1;
 }
 
-static int ReadConfigFile(void) {
+// Returns 1 when the file was read and parsed; otherwise *why says why.
+static int ReadConfigFile(const char** why) {
+    *why = "it cannot be opened";
     OS_HFILE f = OS_CreateFile(PathBuffer, GENERIC_READ, OPEN_EXISTING);
     if (!f) return 0;
     u32 size = OS_GetFileSize(f);
@@ -353,7 +419,9 @@ static int ReadConfigFile(void) {
     int ok = SYS_GrowFileBuffer(size) && OS_SetFilePointer(f, 0, FILE_BEGIN) == 0 &&
              OS_ReadFile(f, FileBuffer, size, &done) && done == size;
     OS_CloseFile(f);
+    *why = "it cannot be read whole";
     if (!ok) return 0;
+    *why = SYS_ConfigProblem();
     return SYS_ParseConfig(FileBuffer, size);
 }
 
@@ -367,7 +435,14 @@ void SYS_ShowConfigError(void) {
 
 int SYS_LoadConfig(void) {
     ConfigPc = 3;
-    if (ReadConfigFile()) return 1;
+    const char* why = nullptr;
+    if (ReadConfigFile(&why)) return 1;
+    // The player at a terminal learns the file and the cause; the box keeps
+    // its own text.
+    char path[PATH_BUFFER_SIZE * 3];
+    if (!OS_NativePath(PathBuffer, path, sizeof path) && OS_Cp932ToUtf8(PathBuffer, path, sizeof path) < 0) path[0] = 0;
+    const char* reason = OS_FileReason(path);
+    OS_TerminalLine("cannot read the engine configuration %s: %s", path, reason ? reason : why);
     SYS_ShowConfigError();
     return 0;
 }

@@ -18,9 +18,22 @@ void SYS_ShowConfigError(void);
 // Parses a configuration image into the globals: everything is parsed into a
 // staging copy first and taken over only when the whole file was valid.
 // Returns 0 (and changes nothing but ConfigBase, ConfigPc and ConfigSize)
-// when the bytes end too early, a string does not fit its destination, or a
-// derived value would not fit its width.  No message.
+// when the bytes end too early, a string does not fit its destination, or
+// SYS_ConfigRefusal refuses the message geometry; SYS_ConfigProblem then
+// says which.  No message box.  Every other derived value is truncated to
+// its width, and the routines that use it clip.
 int SYS_ParseConfig(const u8* data, u32 size);
+// Why the last SYS_ParseConfig failed (a short English text).
+const char* SYS_ConfigProblem(void);
+
+// The one rule on values of the file that no clip could make safe, shared by
+// the loader and the tool that builds configuration files: every value
+// derived from MsgLinesPerPage, MsgCharsPerLine and FontSize must hold its
+// exact value in its width, and a page holds at most SYS_MAX_CELLS_PER_PAGE
+// cells (2 x lines x characters).  Returns null when the values are
+// accepted, else the reason.
+#define SYS_MAX_CELLS_PER_PAGE 186u
+const char* SYS_ConfigRefusal(u32 lines, u32 chars, u32 font);
 
 // The copy rules of the file's strings.  Text: a Shift-JIS pair is copied as
 // it is, "\S" or "\s" outside a pair becomes a space.  Key: as Text, and "\\"

@@ -81,6 +81,7 @@ static void DispatchScenario(bool bookkeeping) {
         if (CurOpcode == 0x0001) LastNamePc = at;
         if (CurOpcode == 0x0010) LastSetVarPc = at;
         if (CurOpcode > 4 && MsgAutoClose == 1 && (NameClosePending || TextClosePending)) {
+            // SYS_UpdateSaveLoadMenu: with the menu commands
             if (NameClosePending) {
                 NameClosePending = 0;
                 PageHasName = 0;
@@ -114,12 +115,15 @@ static void DispatchSystemScene(void) {
 static void ScenarioOnly(void) {
     if (BacklogActive == 0) {
         ExpireWaits(&TimeWait, &TimerWait, ScriptTimer);
+        // SUB_PageNext at the end of PageTimeWait and in auto mode: with the page end and backlog
         if (LayersAnimating) LayerAnimSticky = 1;
         if (NoWaitEffects) LayersAnimating = 0;
         ScriptBusy = SYS_ScenarioBusy();
         if (ScriptBusy == 0) DispatchScenario(true);
     }
+    // SUB_SaveSceneEnter, CMD_LOADMENU, SUB_ReturnTitle for the requests: with the save and load screens
     if (LayerAnimSticky) FullRedraw = 1;
+    // The render decision, the render pass and SYS_FrameIntervalScenario: with frame composition
 }
 
 static void WithSystemScene(void) {
@@ -142,6 +146,7 @@ static void WithSystemScene(void) {
     if (ScreenLive && ScenarioYielded) ScriptYield = 1;
     if (LayerAnimSticky) FullRedraw = 1;
     if (SysAnimSticky) SysLayersRedraw = 1;
+    // The render decision, the render pass and SYS_FrameIntervalSystemScene: with frame composition
 }
 
 void SYS_GameFrame(void) {
@@ -177,6 +182,7 @@ void SYS_GameFrame(void) {
 
     // 8. Sound levels: voice ducking and the fades, every iteration.
     SND_LevelStep();
+    // 9. CMD_CLEARHIGH, SUB_Loading, SUB_TitleLoading (screen-change completions): with loading a save
 
     // 10.
     u32 moviePlaying = MoviePlaying;

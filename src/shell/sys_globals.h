@@ -114,6 +114,7 @@
     G(OS_HWND, FullScreenMenuWnd, 0)      \
     G(OS_HMENU, FullScreenMenu, 0)        \
     G(u32, WindowModeRequest, 0)          \
+    G(u32, FullScreenKept, 0)             \
     G(u32, LastInputTime, 0)              \
     G(u32, CursorShown, 1)                \
     G(u32, ScreenSaverWasActive, 1)       \

@@ -111,12 +111,13 @@ static void ServeReadOnlyBox(TextInputBox* box) {
     box->DestroyRequest = 0;
 }
 
+// InUse is tested once, before the create and the close: a reset or a check
+// latched in the pass of a close still runs (a reset then puts DefaultName
+// into the record, a check of the closed box gives 0).
 static void ServeEditBox(TextInputBox* box, u32 id) {
     if (box->InUse) {
         if (box->CreateRequest) CreateBox(box, WS_CHILD, id);
         if (box->DestroyRequest) SYS_CloseTextBox(box, 1);
-    }
-    if (box->InUse) {
         if (box->ResetRequest && box->NameIndex < NAME_COUNT) {
             NameRecord& n = NameTable[box->NameIndex];
             memcpy(n.Name, n.DefaultName, sizeof n.Name);
@@ -198,13 +199,14 @@ static void FullScreenSteps(void) {
         FullScreenMenuShown = 1;
         FullScreen = 0;
         MenuPopupOpen = 0;
+        // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu, SYS_UpdateAutoMenu: with the menu commands
         OS_ShowWindow(OS_FindWindow("Shell_TrayWnd", nullptr), SW_SHOWNORMAL);
         OS_SetFocus(MainWnd);
         FocusChangeExpected = 0;
-        return;
     }
     // 6. Another program took the focus: back to the window, minimised and
-    // silent; the next restore enters full screen again.
+    // silent; the next restore enters full screen again.  It also runs in
+    // the pass that left full screen by step 5.
     if (FullScreenFocusLost) {
         FocusChangeExpected = 1;
         FullScreenFocusLost = 0;
@@ -295,6 +297,9 @@ void SYS_IdlePass(void) {
     // G to K under GameLock.
     OS_EnterCriticalSection(&GameLock);
 
+    // G. MOV_PlayDShow, MOV_StopDShow, MOV_PlayMciWnd, MOV_StopMciWnd: with the movie player
+    // H. SUB_PageNext while HoldSkip or SkipMode: with the page end and backlog
+
     // I. The dialogs' answers.
     if (EndDlgCloseRequest) {
         EndDlgCloseRequest = 0;
@@ -358,4 +363,12 @@ void SYS_FillTables(void) {
     SUB_FillOpcodeTable();
     DISP_FillTables();
     SND_FillTables();
+    // AffineEvenTable, AffineOddTable, AffineAllTable: with the affine quad rasteriser
+    // PerspEvenTable, PerspOddTable, PerspAllTable: with the perspective tile rasteriser
+    // QuakeBlitTable (DISP_BlitQuakeCut ... DISP_BlitQuakeMask): with the plain blitters
+    // PlainBlitTable (DISP_BlitCut ... DISP_BlitMask): with the plain blitters
+    // DitherRowLayerAlphaTable, DitherRowLayerTable (DISP_NoTransition, the row routines): with the plain blitters
+    // SnowDrawTable (DISP_DrawSnowCut ... DISP_DrawSnowMask): with the particle sprite drawers
+    // SnowDitherQuakeAlphaTable, SnowDitherQuakeTable: with the particle sprite drawers
+    // SnowDitherAlphaTable, SnowDitherTable: with the particle sprite drawers
 }

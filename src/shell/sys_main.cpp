@@ -44,9 +44,13 @@ int SYS_StartUp(void* instance, int showCommand) {
     // of the start-up screen mode takes GameLock).
     SYS_CreateLocks();
 
-    // 1. One instance only: a second one ends at once, silently.
+    // 1. One instance only: a second one ends at once, without a box (a line
+    // tells a terminal why).
     SingleInstanceMutex = OS_CreateMutex("StudioTalvekTalvek35");
-    if (SingleInstanceMutex && OS_GetLastError() == ERROR_ALREADY_EXISTS) return 1;
+    if (SingleInstanceMutex && OS_GetLastError() == ERROR_ALREADY_EXISTS) {
+        OS_TerminalLine("another TALVEK35 is running");
+        return 1;
+    }
 
     // 2. The Windows version chooses the cursor file.
     OS_OSVERSIONINFO version;
@@ -54,16 +58,18 @@ int SYS_StartUp(void* instance, int showCommand) {
     OS_GetVersionEx(&version);
     OsAlphaCursor = (version.majorVersion >= 5 && version.minorVersion >= 1) ? 1 : 0;
 
-    // 3. DirectX 5 or later.
+    // 3. DirectX 5 or later.  A start-up that stops after its message ends
+    // the program with a failure (exit code 1), not as a success.
     DxVersion = SYS_GetDXVersion();
     if (DxVersion < 0x500) {
+        OS_TerminalLine("DirectX %x.%x found, 5 or later is needed", DxVersion >> 8, DxVersion & 0xFF);
         OS_MessageBox(0,
                       DxVersion == 0 ? "ＤｉｒｅｃｔＸがインストールされていません。\n"
                                        "このゲームをお楽しみになるには、ＤｉｒｅｃｔＸ５以上が必要です。"
                                      : "ＤｉｒｅｃｔＸ５がインストールされていません。\n"
                                        "このゲームをお楽しみになるには、ＤｉｒｅｃｔＸ５以上が必要です。",
                       "TALVEK35.EXE", MB_OK);
-        return 0;
+        return STARTUP_FAILED;
     }
 
     // 4. Folders, the engine configuration, the install paths, the system
@@ -71,7 +77,7 @@ int SYS_StartUp(void* instance, int showCommand) {
     // its message).
     if (!SYS_InitPaths()) {
         SYS_FreeAll();
-        return 0;
+        return STARTUP_FAILED;
     }
 
     // 5. System metrics.
@@ -99,11 +105,12 @@ int SYS_StartUp(void* instance, int showCommand) {
                                 WindowX, WindowY, 2 * FrameCx + GAME_WIDTH, 2 * FrameCy + CaptionMenuCy + GAME_HEIGHT, 0,
                                 0, nullptr);
 
-    // 8. The audio device (its failure has shown its message).
+    // 8. The audio device (its failure has shown its message, and the
+    // layer has told the terminal why).
     if (!SND_InitDirectSound()) {
         SYS_FreeAll();
         OS_DestroyWindow(MainWnd);
-        return 0;
+        return STARTUP_FAILED;
     }
 
     // 9. No Restore and no Size in the system menu.
@@ -189,6 +196,8 @@ void SYS_Initialize(void) {
     TextCoverage = (u8*)OS_VirtualAlloc(TextCoverageBytes);
     WaitIconSave = (u32*)OS_VirtualAlloc(WaitIconSaveBytes);
 
+    // 6. SUB_WindowLayout: with the message window
+
     // 7. The message font and the dialog fonts.
     MessageFont = OS_CreateFont(MessageFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10,
                                 MessageFontFace);
@@ -212,7 +221,12 @@ void SYS_Initialize(void) {
         }
     }
 
-    // 10. The start-up screen mode (the window, until full screen exists).
+    // 10. The start-up screen mode.  The game starts in the window; when the
+    // mode asks for full screen, the saved mode is kept for the system save
+    // file, so that a run does not lose it.
+    u32 wantFull = FullScreenPossible && (StartupScreenMode == 2 || (StartupScreenMode != 1 && FullScreen == 1));
+    // SYS_EnterFullScreen: with full-screen mode, when wantFull
+    FullScreenKept = wantFull && FullScreen == 1 ? 1 : 0;
     FullScreen = 0;
 
     // 11. The maker's banner of the settings dialog.
@@ -227,6 +241,8 @@ void SYS_Initialize(void) {
     SceneNumber = 0;
     ScriptPc = 2;
     SUB_LoadScene(0);
+
+    // 14. SYS_UpdateTitleMenu: with the menu commands
 
     // 16, 17. The tables of routines, then the game thread.
     SYS_FillTables();

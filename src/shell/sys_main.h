@@ -7,12 +7,14 @@
 #include "shared/types.h"
 
 // ---- start-up and shutdown -----------------------------------------------------
-// The entry point: returns 1 when another instance runs, 0 when start-up
-// fails, else the exit code of the message loop.
+// The entry point: returns 1 when another instance runs, STARTUP_FAILED when
+// start-up stopped after its message, else the exit code of the message loop.
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
 // Start-up up to the message loop: -1 when the loop is to run, else the
-// exit code (1 another instance runs, 0 start-up failed).
+// exit code (1 another instance runs, STARTUP_FAILED start-up failed).
 int SYS_StartUp(void* instance, int showCommand);
+// The exit code of a start-up that failed (a failure, never 0).
+#define STARTUP_FAILED 1
 // Everything the rest of the system assumes, then the game thread.
 void SYS_Initialize(void);
 // A forced quit without the quit question (the caller shows its message and

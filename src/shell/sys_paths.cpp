@@ -10,6 +10,7 @@
 #include "graphics/disp.h"
 #include "platform/os_dialog.h"
 #include "platform/os_file.h"
+#include "platform/os_misc.h"
 #include "platform/os_registry.h"
 #include "script/sub_globals.h"
 #include "script/sub_syssave.h"
@@ -34,6 +35,8 @@ int SYS_FindProgramFolder(void) {
     // names no program folder.
     if (len < PROGRAM_NAME_LENGTH + 2 || len >= sizeof path - 1 || strlen(path) != len) {
         ProgramFolder[0] = GameSetFolder[0] = 0;
+        OS_TerminalLine("the path of the game folder is longer than %u bytes",
+                        (unsigned)(sizeof path - PROGRAM_NAME_LENGTH - 2));
         SYS_ShowConfigError();
         return 0;
     }
@@ -68,16 +71,32 @@ int SYS_InitPaths(void) {
     return 1;
 }
 
+// The line for the terminal after a registry failure: the file, the key and
+// what is wrong with them.
+static void ReportRegistry(const char* what) {
+    const char* file = OS_RegistryFilePath();
+    char key[sizeof RegistryKey * 3];
+    if (OS_Cp932ToUtf8(RegistryKey, key, sizeof key) < 0) snprintf(key, sizeof key, "%s", "(not CP932 text)");
+    if (const char* reason = OS_FileReason(file))
+        OS_TerminalLine("cannot read the registry file %s: %s (the game reads [HKEY_CURRENT_USER\\%s])", file, reason,
+                        key);
+    else
+        OS_TerminalLine("the registry file %s: [HKEY_CURRENT_USER\\%s] %s", file, key, what);
+}
+
 int SYS_ReadInstallPaths(void) {
     OS_HKEY key = 0;
     int ok = 0;
+    const char* what = "does not exist";
     if (OS_RegOpenKeyEx(HKEY_CURRENT_USER, RegistryKey, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
         // The value is read into a bounded buffer; one that does not fit
         // (with the backslash added) fails like a missing one.
         char cd[MODULE_PATH_SIZE];
         u32 type = 0, size = sizeof cd;
-        if (OS_RegQueryValueEx(key, "CDPath", &type, cd, &size) == ERROR_SUCCESS && type == REG_SZ && size >= 1 &&
-            size <= sizeof cd) {
+        u32 r = OS_RegQueryValueEx(key, "CDPath", &type, cd, &size);
+        what = r == ERROR_MORE_DATA ? "has a \"CDPath\" that is too long" : "has no string value \"CDPath\"";
+        if (r == ERROR_SUCCESS && type == REG_SZ && size >= 1 && size <= sizeof cd) {
+            what = "has a \"CDPath\" that is too long";
             cd[size - 1] = 0;
             int n = snprintf(CdPath, sizeof CdPath, "%s\\", cd);
             ok = n > 0 && (size_t)n < sizeof CdPath;
@@ -89,6 +108,7 @@ int SYS_ReadInstallPaths(void) {
             size = sizeof installed;
             ok = OS_RegQueryValueEx(key, "Install KOE", &type, &installed, &size) == ERROR_SUCCESS &&
                  type == REG_DWORD && size == 4;
+            what = "has no dword value \"Install KOE\" (the game has voices)";
             if (ok) {
                 VoiceInstalled = installed != 0 ? 1 : 0;
                 FOLDER_PRINTF(VoiceFolder, "%sKOE\\", VoiceInstalled ? ProgramFolder : CdPath);
@@ -97,6 +117,7 @@ int SYS_ReadInstallPaths(void) {
         OS_RegCloseKey(key);
     }
     if (ok) return 1;
+    ReportRegistry(what);
     char text[512];
     snprintf(text, sizeof text,
              "このパソコンでは%sを実行できません｡\n\n"

@@ -11,6 +11,7 @@ void UPD_ResetGlobals(void) {
     if (UpdPackageFile) OS_CloseFile(UpdPackageFile);
     UPD_PictureFree(&UpdPicture);
     if (UpdInstanceMutex) OS_CloseMutex(UpdInstanceMutex);
+    OS_ClearLinkFreeFolders();
     UPD_GLOBALS_SHELL(TALVEK_RESET_G, TALVEK_RESET_A)
     UPD_GLOBALS_PACKAGE(TALVEK_RESET_G, TALVEK_RESET_A)
 }

@@ -18,14 +18,22 @@ struct UPD_Picture {
     u32 Size;
 };
 
-// The process: its command line, own path, single-instance mutex, windows.
-#define UPD_GLOBALS_SHELL(G, A)           \
-    A(char, UpdCommandLine, 264)          \
+// The command line holds any path the system can open, between quotes.
+#define UPD_COMMAND_LINE_SIZE 4100u
+// An install folder as long as the system's paths.
+#define UPD_INSTALL_PATH_SIZE 4096u
+
+// The process: its command line, own path, single-instance mutex, windows;
+// UpdRunning is set while the install run writes (the dialog then takes no
+// command and the windows do not close).
+#define UPD_GLOBALS_SHELL(G, A)                     \
+    A(char, UpdCommandLine, UPD_COMMAND_LINE_SIZE)  \
     G(char*, UpdOwnPath, nullptr)         \
     G(OS_HMUTEX, UpdInstanceMutex, 0)     \
     G(OS_HWND, UpdMainWnd, 0)             \
     G(OS_HWND, UpdDialog, 0)              \
-    G(void*, UpdInstance, nullptr)
+    G(void*, UpdInstance, nullptr)        \
+    G(u8, UpdRunning, 0)
 
 // What the package header and the registry said.
 #define UPD_GLOBALS_PACKAGE(G, A)           \
@@ -33,7 +41,7 @@ struct UPD_Picture {
     A(char, UpdVersion, 260)                \
     A(char, UpdProduct, 264)                \
     G(u8, UpdSavesBreak, 0)                 \
-    A(char, UpdInstallPath, 260)            \
+    A(char, UpdInstallPath, UPD_INSTALL_PATH_SIZE) \
     G(OS_HFILE, UpdPackageFile, nullptr)    \
     G(UPD_Picture, UpdPicture, {})          \
     G(OS_RECT, UpdPictureSource, {})        \

@@ -12,9 +12,9 @@ int UPD_InitInstance(void* instance, const char* commandLine, int showCommand) {
     OS_RegisterResources(&UPD_Resources);
     UpdInstance = instance;
 
-    // The own path is the text between the first two double quotes.  A
-    // command line too long for the copy names no file: a cut path could
-    // name another one.
+    // The own path is the text between the first two double quotes.  The
+    // copy holds any path the system can open; a longer command line names
+    // no file, since a cut path could name another one.
     UpdCommandLine[0] = 0;
     if (commandLine && strlen(commandLine) < sizeof UpdCommandLine) strcpy(UpdCommandLine, commandLine);
     char* quote = strchr(UpdCommandLine, '"');
@@ -87,6 +87,7 @@ OS_LRESULT UPD_MainWndProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lPa
     switch (msg) {
         case WM_DESTROY: OS_PostQuitMessage(0); return 0;
         case WM_CLOSE:
+            if (UpdRunning) return 0;  // the run ends the program itself
             OS_EndDialog(UpdDialog, 0);
             return OS_DefWindowProc(wnd, msg, wParam, lParam);
         default: return OS_DefWindowProc(wnd, msg, wParam, lParam);
@@ -108,6 +109,7 @@ intptr_t UPD_DialogProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM) {
             return 0;
         }
         case WM_COMMAND:
+            if (UpdRunning) return 1;  // Esc and Enter too, while the buttons are off
             switch (OS_LOWORD(wParam)) {
                 case UPD_IDC_RUN: UPD_InstallRun(dlg); break;
                 case UPD_IDC_CANCEL: OS_SendMessage(dlg, WM_CLOSE, 0, 0); break;
@@ -115,6 +117,7 @@ intptr_t UPD_DialogProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM) {
             }
             return 1;
         case WM_CLOSE:
+            if (UpdRunning) return 1;
             UPD_PictureFree(&UpdPicture);
             OS_DestroyWindow(UpdMainWnd);
             return 1;

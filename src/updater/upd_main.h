@@ -13,7 +13,7 @@
 // Every text field of the package, and every entry name, takes this many bytes.
 #define UPD_FIELD_SIZE 260u
 // Paths the installer builds (install folder, backup folder and a name).
-#define UPD_PATH_SIZE 1024u
+#define UPD_PATH_SIZE 5120u
 
 // Controls of the dialog "MAIN_MENU".
 #define UPD_IDC_RUN 1
@@ -52,7 +52,8 @@ void UPD_RegReadString(UPD_RegKey* holder, const char* subkey, const char* value
                        char* buffer, u32 size);
 
 // ---- picture ----------------------------------------------------------------------------
-// The bytes must already have passed UPD_CheckPicture.
+// The bytes must already have passed UPD_CheckPicture.  Bits is where the
+// rows start, after the header, its masks and its colour table.
 void UPD_PictureLoad(UPD_Picture* holder, const u8* bytes, u32 length);
 void UPD_PictureFree(UPD_Picture* holder);
 void UPD_PicturePaint(OS_HDC dc, const OS_BITMAPINFOHEADER* header, const u8* bits, const OS_RECT* dest,
@@ -62,7 +63,7 @@ void UPD_PicturePaint(OS_HDC dc, const OS_BITMAPINFOHEADER* header, const u8* bi
 // keep 1 copies, keep 0 moves (each source file is deleted once its copy is
 // made).  Only entries that are exactly folders are descended into; links
 // and everything else are handled as files.  Return 0 when a folder cannot
-// be listed.
+// be listed, or is not a folder itself (a link to one is not walked).
 int UPD_CopyTree(const char* sourceRoot, const char* destRoot, const char* subPath, int keep);
 int UPD_DeleteTree(const char* root, const char* subPath);
 
@@ -93,10 +94,13 @@ typedef void (*UPD_EntryVisitor)(void* context, const char* name, u32 size, u64 
 // end) and checks every field, the picture and every entry.  Returns 1 when
 // the package is sound.  The file position is left anywhere.
 int UPD_CheckPackage(OS_HFILE file, UPD_PackageInfo* info, UPD_EntryVisitor visit, void* context);
-// A picture of the package: empty (no picture), or a bitmap information
-// header with a drawable format whose rows fit in the bytes.  Returns null
-// when it is sound, else what is wrong.
+// A picture of the package: empty (no picture), or a packed DIB (header,
+// masks, colour table, rows) in a form the picture's drawing takes, whose
+// rows fit in the bytes.  Returns null when it is sound, else what is wrong.
 const char* UPD_CheckPicture(const u8* bytes, u32 size);
+// No drawable picture is larger: 4096 x 4096 pixels of 32 bits, a header
+// and a colour table.
+#define UPD_PICTURE_MAX (4096u * 4096u * 4u + 0x50000u)
 // An entry name as it is joined to the install folder: relative, no drive,
 // no control bytes, valid CP932, naming a file; "." components dropped and
 // ".." components folded into the name, which must stay inside the folder.
@@ -106,10 +110,9 @@ int UPD_NormalizeName(const char* name, char* out, u32 outSize);
 // ---- the dialog's package and install branches -------------------------------------------
 // WM_INITDIALOG: checks and reads the package header, looks the game up.
 void UPD_ReadHeader(OS_HWND dlg);
-// WM_COMMAND id 1: the install run.
+// WM_COMMAND id 1: the install run.  All or nothing: every file it replaces
+// is kept until the whole run succeeded, and any failure puts the install
+// folder back as it was.
 void UPD_InstallRun(OS_HWND dlg);
-// Records a new file (its name relative to the install folder) in the
-// install log; 1 when it was recorded.
-int UPD_RecordInstallLog(const char* installPath, const char* name);
 // Formats into a buffer of `size` bytes; 0 when the text does not fit.
 int UPD_Format(char* out, u32 size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

@@ -1,5 +1,6 @@
 // The update package: the check of the whole package before anything is
 // touched, the picture's header and the rule for entry names.
+#include <cstdlib>
 #include <cstring>
 
 #include "updater/upd_main.h"
@@ -76,27 +77,8 @@ static int IsFolderWord(const char* text) {
 
 const char* UPD_CheckPicture(const u8* b, u32 size) {
     if (size == 0) return nullptr;
-    if (size < sizeof(OS_BITMAPINFOHEADER)) return "the picture is smaller than a bitmap header";
-    u32 headerSize = Le32(b);
-    if (headerSize < sizeof(OS_BITMAPINFOHEADER)) return "the picture's header size is below 40";
-    if (headerSize > size) return "the picture's header is bigger than the picture";
-    i64 width = (i32)Le32(b + 4), height = (i32)Le32(b + 8);
-    u16 bits = Le16(b + 14);
-    u32 compression = Le32(b + 16), colours = Le32(b + 32);
-    if (width <= 0 || width > 4096 || height == 0 || height > 4096 || height < -4096)
-        return "the picture's width or height is out of range";
-    if (bits != 8 && bits != 24 && bits != 32) return "the picture is not of 8, 24 or 32 bits";
-    if (compression != BI_RGB) return "the picture is compressed";
-    u64 stride = ((u64)width * bits + 31) / 32 * 4;
-    u64 need = headerSize + stride * (u64)(height < 0 ? -height : height);
-    if (bits == 8) {
-        // The colour table is read right after the header.
-        if (colours > 256) return "the picture has more than 256 colours";
-        u64 table = headerSize + 4ull * (colours ? colours : 256);
-        if (table > need) need = table;
-    }
-    if (need > size) return "the picture's rows run past its size";
-    return nullptr;
+    u32 bitsOffset = 0;
+    return OS_CheckPackedDib(b, size, &bitsOffset);
 }
 
 // ---- the whole package ------------------------------------------------------------------------
@@ -173,17 +155,22 @@ int UPD_CheckPackage(OS_HFILE file, UPD_PackageInfo* info, UPD_EntryVisitor visi
     u64 at = r.pos;
     if (!ReadU32(&r, &info->PictureSize, "the package ends inside the picture size")) return 0;
     if (info->PictureSize > r.size - r.pos) return Fail(&r, "the picture runs past the end of the file", at);
-    u8 head[sizeof(OS_BITMAPINFOHEADER)];
-    u32 headLength = info->PictureSize < sizeof head ? info->PictureSize : (u32)sizeof head;
+    // The whole picture is checked: header, masks, colour table and rows.
+    // No drawable picture is larger than this.
     at = r.pos;
-    if (headLength && !ReadExact(&r, head, headLength)) return Fail(&r, "the picture cannot be read", at);
-    if (const char* problem = UPD_CheckPicture(head, info->PictureSize)) return Fail(&r, problem, at);
-    if (info->PictureSize) {
-        info->PictureWidth = (i32)Le32(head + 4);
-        info->PictureHeight = (i32)Le32(head + 8);
-        info->PictureBits = Le16(head + 14);
+    if (info->PictureSize > UPD_PICTURE_MAX) return Fail(&r, "the picture is larger than any drawable picture", at);
+    u8* picture = (u8*)malloc(info->PictureSize ? info->PictureSize : 1);
+    if (!picture) return Fail(&r, "the picture cannot be read", at);
+    const char* problem = info->PictureSize && !ReadExact(&r, picture, info->PictureSize)
+                              ? "the picture cannot be read"
+                              : UPD_CheckPicture(picture, info->PictureSize);
+    if (!problem && info->PictureSize) {
+        info->PictureWidth = (i32)Le32(picture + 4);
+        info->PictureHeight = (i32)Le32(picture + 8);
+        info->PictureBits = Le16(picture + 14);
     }
-    if (!Skip(&r, info->PictureSize - headLength)) return Fail(&r, "the picture cannot be read", at);
+    free(picture);
+    if (problem) return Fail(&r, problem, at);
 
     if (!ReadField(&r, info->Company, "the package ends inside the company", "no terminator in the company") ||
         !ReadField(&r, info->Product, "the package ends inside the product", "no terminator in the product"))

@@ -77,12 +77,13 @@ void UPD_RegReadString(UPD_RegKey* holder, const char* subkey, const char* value
 
 void UPD_PictureLoad(UPD_Picture* holder, const u8* bytes, u32 length) {
     UPD_PictureFree(holder);
-    if (length < sizeof(OS_BITMAPINFOHEADER)) return;  // no picture
+    u32 bitsOffset = 0;
+    if (!length || OS_CheckPackedDib(bytes, length, &bitsOffset)) return;  // no picture
     u8* block = (u8*)malloc(length);
     if (!block) return;
     memcpy(block, bytes, length);
     holder->Header = (OS_BITMAPINFOHEADER*)block;
-    holder->Bits = block + holder->Header->biSize;
+    holder->Bits = block + bitsOffset;
     holder->Size = length;
 }
 
@@ -114,6 +115,8 @@ int UPD_CopyTree(const char* sourceRoot, const char* destRoot, const char* subPa
     int fits = subPath[0] ? UPD_Format(listed, sizeof listed, "%s\\%s", sourceRoot, subPath)
                           : UPD_Format(listed, sizeof listed, "%s", sourceRoot);
     if (!fits || !UPD_Format(pattern, sizeof pattern, "%s\\*.*", listed)) return 0;
+    // A walk never starts in a link: its root must be a folder itself.
+    if (OS_GetFileAttributes(listed) != FILE_ATTRIBUTE_DIRECTORY) return 0;
     OS_FIND_DATA fd;
     OS_HFIND find = OS_FindFirstFile(pattern, &fd);
     if (!find) return 0;
@@ -145,6 +148,7 @@ int UPD_DeleteTree(const char* root, const char* subPath) {
     int fits = subPath[0] ? UPD_Format(listed, sizeof listed, "%s\\%s", root, subPath)
                           : UPD_Format(listed, sizeof listed, "%s", root);
     if (!fits || !UPD_Format(pattern, sizeof pattern, "%s\\*.*", listed)) return 0;
+    if (OS_GetFileAttributes(listed) != FILE_ATTRIBUTE_DIRECTORY) return 0;
     OS_FIND_DATA fd;
     OS_HFIND find = OS_FindFirstFile(pattern, &fd);
     if (!find) return 0;

@@ -21,9 +21,11 @@
 # folders; whatever is still running when the test ends is killed.
 # Needs xdotool, xwininfo, ImageMagick (import, convert) and python3.
 
-# DT_BUILD, DT_SRC, DT_TMP, DT_PID, DT_WID and DT_EXIT are for the tests that source this.
+# DT_BUILD, DT_SRC, DT_TMP, DT_GAME, DT_PID, DT_WID and DT_EXIT are for the tests that
+# source this.  DT_KEEP=1 in the environment keeps the test's folder.
 # shellcheck disable=SC2034
 DT_PIDS=()
+DT_TMP=
 
 dt_fail() {
     echo "FAIL: $*" >&2
@@ -32,8 +34,11 @@ dt_fail() {
 
 dt_note() { echo "-- $*" >&2; }
 
+# At the end of every test: whatever still runs is killed, and a message box
+# that a program could not show (it then prints "message box not shown" and
+# takes the box's default answer) fails the test, whatever the test checked.
 dt_cleanup() {
-    local pid
+    local status=$? pid log
     for pid in "${DT_PIDS[@]}"; do
         kill -TERM "$pid" 2>/dev/null
     done
@@ -42,20 +47,27 @@ dt_cleanup() {
         kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
-    if [ -n "$DT_TMP" ] && [ -d "$DT_TMP" ]; then
-        if [ -n "$DT_KEEP" ]; then
+    for log in "${DT_TMP:-/nonexistent}"/*.log; do
+        if [ -f "$log" ] && grep -q '^message box not shown' "$log"; then
+            echo "FAIL: $(basename "$log" .log): $(grep -m1 '^message box not shown' "$log")" >&2
+            status=1
+        fi
+    done
+    if [ -n "${DT_TMP:-}" ] && [ -d "$DT_TMP" ]; then
+        if [ -n "${DT_KEEP:-}" ]; then
             dt_note "kept $DT_TMP"
         else
             rm -rf "$DT_TMP"
         fi
     fi
+    exit "$status"
 }
 
 # dt_init BUILD_DIR SOURCE_DIR
 dt_init() {
     DT_BUILD=$(cd "$1" && pwd) || dt_fail "no build folder '$1'"
     DT_SRC=$(cd "$2" && pwd) || dt_fail "no source folder '$2'"
-    [ -n "$DISPLAY" ] || dt_fail "no DISPLAY: run under xvfb-run -a"
+    [ -n "${DISPLAY:-}" ] || dt_fail "no DISPLAY: run under xvfb-run -a"
     local tool
     for tool in xdotool xwininfo import convert python3; do
         command -v "$tool" > /dev/null || dt_fail "$tool is not installed"
@@ -67,6 +79,20 @@ dt_init() {
     export XDG_RUNTIME_DIR="$DT_TMP/runtime"
     export LC_ALL=C.UTF-8
     trap dt_cleanup EXIT
+}
+
+# dt_copy_demo [registry]: DT_GAME is a copy of the built demo game in the
+# test's folder, without its system save file, so a run writes nothing into
+# the build.  With "registry", the test's registry file names the copy.
+dt_copy_demo() {
+    DT_GAME="$DT_TMP/DEMO0"
+    cp -r "$DT_BUILD/demo/DEMO0" "$DT_GAME" || dt_fail "no demo game in $DT_BUILD/demo"
+    rm -f "$DT_GAME/SAV/TALVEK35.SAV"
+    if [ "${1:-}" = registry ]; then
+        mkdir -p "$XDG_CONFIG_HOME/talvek"
+        sed "s|$DT_BUILD/demo/DEMO0|$DT_GAME|" "$DT_BUILD/demo/config/talvek/registry.reg" \
+            > "$XDG_CONFIG_HOME/talvek/registry.reg"
+    fi
 }
 
 # dt_start NAME COMMAND [ARGS...]: runs the command in the background with
@@ -87,7 +113,7 @@ dt_log() { cat "$DT_TMP/$1.log"; }
 # With a PID, fails as soon as that process has ended.  Fails after the
 # time-out (default 20 s).
 dt_wait_window() {
-    local title=$1 timeout=${2:-20} pid=$3
+    local title=$1 timeout=${2:-20} pid=${3:-}
     local end=$((SECONDS + timeout)) w ids
     while [ $SECONDS -lt $end ]; do
         ids=
@@ -115,16 +141,6 @@ dt_window_geometry() {
     local X Y WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
     echo "$X $Y $WIDTH $HEIGHT"
-}
-
-# dt_copy_demo FOLDER: a copy of the built demo game without its system save
-# file, and a registry file naming the copy, so that a run writes its save
-# file there and not into the build.
-dt_copy_demo() {
-    cp -r "$DT_BUILD/demo/DEMO0" "$1" || dt_fail "cannot copy the demo game"
-    rm -f "$1/SAV/TALVEK35.SAV"
-    mkdir -p "$XDG_CONFIG_HOME/talvek"
-    sed "s|$DT_BUILD/demo/DEMO0|$1|" "$DT_BUILD/demo/config/talvek/registry.reg" > "$XDG_CONFIG_HOME/talvek/registry.reg"
 }
 
 # dt_demo_title: the demo's window title.

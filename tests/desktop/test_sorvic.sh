@@ -2,7 +2,8 @@
 # Sorvic under Xvfb on a fixture installation: a second Sorvic, or one
 # started while "Talvek_UpdateCreate" is held, ends at once; the window shows
 # the package's picture; pressing the run button installs the files and the
-# completion box appears.
+# completion box appears; during a long run the dialog shows its running
+# state (waiting text, greyed buttons).
 #
 # Arguments: the build folder and the source folder.  Exit 77 (skipped) while
 # sorvic is linked with a back end that draws no window.
@@ -83,12 +84,19 @@ rc=$?
 kill "$FIRST" 2>/dev/null
 wait "$FIRST" 2>/dev/null
 
-# This shell holds "Talvek_UpdateCreate" itself (a lock on its file).
-exec 9>"$XDG_RUNTIME_DIR/Talvek_UpdateCreate.lock"
-flock -n 9 || fail "cannot hold the mutex"
-timeout 10 "$SORVIC" "$TMP/update.bin" 9>&-
+# Another process holds "Talvek_UpdateCreate" (a POSIX record lock on its file).
+python3 -c 'import fcntl, sys, time
+f = open(sys.argv[1], "w")
+fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+print("held", flush=True)
+time.sleep(60)' "$XDG_RUNTIME_DIR/Talvek_UpdateCreate.lock" >"$TMP/holder.out" 2>&1 &
+HOLDER=$!
+PIDS+=("$HOLDER")
+wait_for 10 grep -q held "$TMP/holder.out" || fail "cannot hold the mutex: $(cat "$TMP/holder.out")"
+timeout 10 "$SORVIC" "$TMP/update.bin"
 rc=$?
-exec 9>&-
+kill "$HOLDER" 2>/dev/null
+wait "$HOLDER" 2>/dev/null
 [ "$rc" = 0 ] || fail "sorvic did not end at once while Talvek_UpdateCreate is held (it gave $rc)"
 [ "$(cat "$INSTALL/TALVEK35.EXE")" = "old exe" ] || fail "an instance that ended at once changed the game"
 
@@ -143,13 +151,93 @@ wait_for 30 find_box || fail "no completion box after pressing run at $X,$Y (log
 printf '\1\0\0\0TXT\\SEEN0002.TXT\0' | cmp -s - "$INSTALL/install.log" || fail "the install log does not name the new file"
 [ ! -e "$TMP/games/DeskGame_old(1.0)" ] || fail "a backup folder was made without save data"
 
-# Dismiss the box; the program then ends by itself.
-xdotool key --window "$BOX" Return 2>/dev/null
-wait_for 10 not_running "$PID" || {
-    xdotool windowclose "$BOX" 2>/dev/null
-    wait_for 10 not_running "$PID" || fail "sorvic did not end after the completion box"
+# Dismiss the box; the program then ends by itself, with 0.
+dismiss_and_end() {  # what
+    xdotool key --window "$BOX" Return 2>/dev/null
+    wait_for 10 not_running "$PID" || {
+        xdotool windowclose "$BOX" 2>/dev/null
+        wait_for 10 not_running "$PID" || fail "sorvic did not end after $1"
+    }
+    wait "$PID"
+    local rc=$?
+    [ "$rc" = 0 ] || fail "sorvic ended with $rc after $1"
 }
-wait "$PID"
-rc=$?
-[ "$rc" = 0 ] || fail "sorvic ended with $rc"
+dismiss_and_end "the completion box"
+
+# ---- a long run shows that it runs ------------------------------------------------------
+# Thousands of small files: a screenshot taken during the run shows the
+# waiting text and both buttons greyed, and the window keeps answering.
+COUNT=3000
+mkdir -p "$TMP/desc2/files/MANY" "$INSTALL/MANY"
+python3 - "$TMP/desc2/files/MANY" "$COUNT" <<'EOF' || fail "cannot write the files of the long update"
+import os, sys
+for i in range(int(sys.argv[2])):
+    with open(os.path.join(sys.argv[1], "F%04d.DAT" % i), "w") as f:
+        f.write("data %d" % i)
+EOF
+cp "$TMP/desc/title.png" "$TMP/desc2/title.png"
+cat >"$TMP/desc2/update.json" <<'EOF'
+{"title": "Desktop Long", "version": "2.0", "picture": "title.png", "company": "DeskCo", "product": "DeskGame",
+ "installed_text": "Ready to update", "not_installed_text": "Not installed", "saves_break": false, "files": "files"}
+EOF
+"$TOOL" pkg build "$TMP/desc2/update.json" "$TMP/update2.bin" || fail "talvek-tool pkg build (the long update)"
+
+TITLE='Desktop Long  Ver.2.0'
+"$SORVIC" "$TMP/update2.bin" >"$TMP/sorvic2.log" 2>&1 &
+PID=$!
+PIDS+=("$PID")
+wait_for 30 find_window || fail "no window titled '$TITLE' (log: $(cat "$TMP/sorvic2.log"))"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+import -window "$WID" -depth 8 "rgb:$TMP/before.rgb" || fail "cannot take a screenshot"
+X=$((WIDTH * 80 / 230))
+Y=$((HEIGHT * 209 / 224))
+# Press run, then take the pointer off the buttons.
+xdotool mousemove --window "$WID" "$X" "$Y" click 1 mousemove --window "$WID" 5 5
+written() { find "$INSTALL/MANY" -name 'F*.DAT' | wc -l; }
+started() { [ "$(written)" -ge 200 ]; }
+wait_for 30 started || fail "the run did not start (log: $(cat "$TMP/sorvic2.log"))"
+import -window "$WID" -depth 8 "rgb:$TMP/during.rgb" || fail "cannot take a screenshot during the run"
+import -window "$WID" "$TMP/during.png" 2>/dev/null
+AT=$(written)
+echo "screenshot during the run after $AT of $COUNT files"
+if [ "$AT" -ge "$COUNT" ] || find_box; then fail "the run had ended before the screenshot; nothing to see"; fi
+# The buttons' area: enabled faces (225,225,225) before, none while the run
+# greys them (face 240 and grey labels); the text line changed.
+shot_faces() {  # before during: counts for the two screenshots
+    python3 - "$1" "$2" "$WIDTH" "$HEIGHT" <<'EOF'
+import sys
+before, during = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+w, h = int(sys.argv[3]), int(sys.argv[4])
+def pixels(buf, x0, y0, x1, y1):
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            i = (y * w + x) * 3
+            yield buf[i], buf[i + 1], buf[i + 2]
+def near(p, c, d):
+    return all(abs(a - b) <= d for a, b in zip(p, c))
+buttons = (w * 55 // 230, h * 201 // 224, w * 176 // 230, h * 217 // 224)
+def faces(buf):
+    return sum(near(p, (225, 225, 225), 2) for p in pixels(buf, *buttons))
+grey = sum(near(p, (109, 109, 109), 12) for p in pixels(during, *buttons))
+line = (0, h * 187 // 224, w, h * 199 // 224)
+changed = sum(any(abs(a - b) > 40 for a, b in zip(p, q)) for p, q in zip(pixels(before, *line), pixels(during, *line)))
+print(faces(before), faces(during), grey, changed)
+EOF
+}
+read -r FACE_BEFORE FACE_DURING GREY_LABELS TEXT_CHANGED < <(shot_faces "$TMP/before.rgb" "$TMP/during.rgb")
+echo "button faces before $FACE_BEFORE, during $FACE_DURING; grey label pixels $GREY_LABELS; text pixels changed $TEXT_CHANGED"
+[ "${FACE_BEFORE:-0}" -gt 500 ] || fail "the buttons were not found before the run (see $TMP/before.rgb)"
+[ "${FACE_DURING:-9999}" -lt 200 ] && [ "${GREY_LABELS:-0}" -gt 10 ] ||
+    fail "the buttons are not greyed during the run (see $TMP/during.png)"
+[ "${TEXT_CHANGED:-0}" -gt 50 ] || fail "the waiting text is not shown during the run (see $TMP/during.png)"
+
+wait_for 120 find_box || fail "no completion box after the long run (log: $(cat "$TMP/sorvic2.log"))"
+[ "$(written)" = "$COUNT" ] || fail "the long run wrote $(written) of $COUNT files"
+# The box stands over the finished dialog, not over one that looks ready.
+import -window "$WID" -depth 8 "rgb:$TMP/done.rgb" || fail "cannot take a screenshot with the box"
+read -r _ FACE_DONE _ _ < <(shot_faces "$TMP/before.rgb" "$TMP/done.rgb")
+[ "${FACE_DONE:-9999}" -lt 200 ] || fail "the completion box stands over buttons that look ready"
+dismiss_and_end "the long run's completion box"
+[ ! -e "$TMP/games/DeskGame_old(2.0)" ] || fail "the long run left its folder of originals"
 echo "PASS"

@@ -9,8 +9,11 @@ dt_init "$1" "$2"
 
 # A copy of the demo game with a registry file naming it.
 game="$DT_TMP/DEMO0"
-dt_copy_demo "$game"
-title=$(dt_demo_title)
+cp -r "$DT_BUILD/demo/DEMO0" "$game"
+rm -f "$game/SAV/TALVEK35.SAV"
+mkdir -p "$XDG_CONFIG_HOME/talvek"
+sed "s|$DT_BUILD/demo/DEMO0|$game|" "$DT_BUILD/demo/config/talvek/registry.reg" > "$XDG_CONFIG_HOME/talvek/registry.reg"
+title=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['gameTitle'])" "$DT_SRC/demo/talvek35_dat.json")
 
 # ---- the capture ------------------------------------------------------------------
 capture="$DT_TMP/audio.raw"
@@ -47,5 +50,5 @@ pid=$DT_PID
 dt_wait_window "ERROR - TALVEK35.BPX" 20 "$pid"
 box=$DT_WID
 dt_key "$box" Return
-dt_expect_exit "$pid" 0 20
+dt_expect_exit "$pid" 1 20
 echo "ok"

@@ -9,8 +9,8 @@ export SDL_AUDIODRIVER=dummy
 
 # A copy of the demo game with a registry file naming it, so the run writes
 # its system save file there and not into the build.
-game="$DT_TMP/DEMO0"
-dt_copy_demo "$game"
+dt_copy_demo registry
+game=$DT_GAME
 # Its scene only waits, so that the picture stays black.
 printf 'idle:\n    WAIT 60000\n    JUMP idle\n' > "$DT_TMP/quiet.txt"
 "$DT_BUILD/talvek-tool" seen asm "$DT_TMP/quiet.txt" "$game/TXT/SEEN0000.TXT" || dt_fail "cannot assemble the scene"

@@ -13,6 +13,7 @@
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
 #include "shell/sys_globals.h"
+#include "../test_temp.h"
 
 static std::string Dir;
 
@@ -26,9 +27,8 @@ static void WriteScene(int scene, const uint8_t* data, size_t size) {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char tmpl[] = "/tmp/talvek-fuzz-dispatch-XXXXXX";
-    if (!mkdtemp(tmpl)) abort();
-    Dir = tmpl;
+    Dir = TEST_MakeProcessTempDir("talvek-fuzz-dispatch");
+    if (Dir.empty()) abort();
     if (system(("mkdir -p '" + Dir + "/TXT'").c_str()) != 0) abort();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "script/sub_syssave.h"
 #include "shell/sys_globals.h"
 #include "sound/snd_globals.h"
+#include "../test_temp.h"
 
 // One folder for the run (in memory where the system has such a folder),
 // removed at exit.
@@ -28,8 +29,12 @@ static void RemoveFolder(void) {
 }
 static std::string Folder() {
     if (FolderPath.empty()) {
+        // In memory where the system has such a folder, unless TMPDIR says
+        // where temporary files go.
         struct stat st;
-        std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+        std::string base = getenv("TMPDIR") && *getenv("TMPDIR") ? TEST_TempBase()
+                           : stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm"
+                                                                                 : "/tmp";
         std::string tmpl = base + "/talvek-fuzz-syssave-XXXXXX";
         if (!mkdtemp(tmpl.data())) abort();
         FolderPath = tmpl;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/headless/os_headless.h"
+#include "test_temp.h"
 #include "script/sub_globals.h"
 #include "shell/sys_globals.h"
 #include "sound/snd_globals.h"
@@ -29,8 +30,7 @@ inline void ResetAllState() {
 struct ScratchDir {
     std::string path;
     ScratchDir() {
-        char tmpl[] = "/tmp/talvek-test-XXXXXX";
-        path = mkdtemp(tmpl);
+        path = TEST_MakeTempDir("talvek-test");
     }
     ~ScratchDir() { std::filesystem::remove_all(path); }
     std::string operator/(const std::string& name) const { return path + "/" + name; }

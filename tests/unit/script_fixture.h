@@ -20,6 +20,7 @@
 #include "script/sub_syssave.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "test_temp.h"
 
 // Scenario bytes: the two header bytes, then what the test appends.
 class Code {
@@ -97,9 +98,8 @@ class ScriptTest : public ::testing::Test {
         HL_Reset();
         SYS_ResetGlobals();
         SUB_ResetGlobals();
-        char tmpl[] = "/tmp/talvek-script-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = TEST_MakeTempDir("talvek-script");
+        ASSERT_FALSE(dir_.empty());
         ASSERT_EQ(system(("mkdir -p '" + dir_ + "/TXT' '" + dir_ + "/SAV'").c_str()), 0);
         snprintf(TxtFolder, sizeof TxtFolder, "%s/TXT/", dir_.c_str());
         snprintf(SaveFolder, sizeof SaveFolder, "%s/SAV/", dir_.c_str());

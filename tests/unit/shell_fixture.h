@@ -26,8 +26,7 @@ inline void UsePrivateFolders() {
     static bool done = false;
     if (done) return;
     done = true;
-    char tmpl[] = "/tmp/talvek-run-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = TEST_MakeProcessTempDir("talvek-run");
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
 }
@@ -53,12 +52,11 @@ inline void ResetEverything() {
 
 // A game folder with a valid configuration (product key "KEY", title
 // "GAME") and the registry entry that names its disc path: what start-up
-// needs to get as far as the window.
-inline void UseTestGame() {
+// needs to get as far as the window.  Returns the game folder.
+inline const std::string& UseTestGame() {
     static std::string game;
     if (game.empty()) {
-        char tmpl[] = "/tmp/talvek-game-XXXXXX";
-        game = std::string(mkdtemp(tmpl)) + "/GAME0";
+        game = TEST_MakeProcessTempDir("talvek-game") + "/GAME0";
         mkdir(game.c_str(), 0755);
         for (const char* sub : {"CUR", "TXT", "BPX", "MSK", "QSN", "SAV", "Mov"})
             mkdir((game + "/" + sub).c_str(), 0755);
@@ -74,6 +72,7 @@ inline void UseTestGame() {
     std::ofstream(reg + "/registry.reg") << "Windows Registry Editor Version 5.00\n\n"
                                             "[HKEY_CURRENT_USER\\Software\\Studio Talvek\\KEY]\n"
                                             "\"CDPath\"=\"" << game << "\"\n";
+    return game;
 }
 
 // Runs start-up as the entry point does, then stops the game thread so the

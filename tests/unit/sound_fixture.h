@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell_fixture.h"
+#include "test_temp.h"
 #include "sound/snd_globals.h"
 #include "sound/snd_scramble.h"
 #include "sound/snd_sound.h"
@@ -122,9 +123,8 @@ class SoundTest : public ::testing::Test {
    protected:
     void SetUp() override {
         ResetEverything();
-        char tmpl[] = "/tmp/talvek-sound-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = TEST_MakeTempDir("talvek-sound");
+        ASSERT_FALSE(dir_.empty());
         for (const char* sub : {"QSN", "KOE", "BGM"}) mkdir((dir_ + "/" + sub).c_str(), 0755);
         snprintf(QsnFolder, sizeof QsnFolder, "%s/QSN\\", dir_.c_str());
         snprintf(VoiceFolder, sizeof VoiceFolder, "%s/KOE\\", dir_.c_str());
@@ -140,7 +140,8 @@ class SoundTest : public ::testing::Test {
         HL_SetSleepWaitsForClock(0);
         SND_Shutdown();
         SND_ResetGlobals();
-        if (!dir_.empty()) (void)!system(("rm -rf '" + dir_ + "'").c_str());
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
 
     // The folder and extension of a channel's class.

@@ -275,6 +275,70 @@ TEST_F(ConfigTest, DerivedValues) {
     EXPECT_EQ(NamePlateLeftUsed, 0u);
 }
 
+// Values derived from the sheet rectangles and the choice bars are truncated
+// to their widths, not refused: files that a game shipped with load.
+TEST_F(ConfigTest, SheetAndChoiceBarValuesAreTruncatedNotRefused) {
+    struct Case {
+        const char* what;
+        void (*change)(DatFields&);
+        void (*expect)();
+    };
+    const Case cases[] = {
+        {"a choice bar with TextTop 240, Bottom 252 and F 20",
+         [](DatFields& s) {
+             s.geometry[81] = 252;
+             s.geometry[86] = 240;
+         },
+         [] {
+             EXPECT_EQ(ChoiceBarSize[0].TextBottomGap, (u16)(252 - 240 - 20));
+             EXPECT_EQ(ChoiceBarSize[0].Height, 40);
+         }},
+        {"a highlighted bar shorter than the normal bar",
+         [](DatFields& s) { s.geometry[81] = 254; },  // normal 42 rows, highlighted 36
+         [] {
+             EXPECT_EQ(ChoiceBarSize[0].Height, 42);
+             EXPECT_EQ(ChoiceHiShift, (u16)(36 - 42) >> 1);
+             EXPECT_EQ(ChoiceHiShiftRows, (u16)(((u16)(36 - 42) >> 1) * 640));
+             EXPECT_EQ(ChoiceSaveRows, 36);
+         }},
+        {"a sheet rectangle with Right < Left",
+         [](DatFields& s) { s.geometry[31] = 600; },  // the frame runs from 600 to 580
+         [] {
+             EXPECT_EQ(UiPieceSize[UIPIECE_MSGFRAME].Width, (u16)(580 - 600));
+             EXPECT_EQ(UiPieceSize[UIPIECE_MSGFRAME].RowBytes, (u32)(u16)(580 - 600) * 4);
+         }},
+        {"a wait-icon strip below the sheet",
+         [](DatFields& s) { s.geometry[41] = 461; },
+         [] { EXPECT_EQ(WaitIconSheetRow, (u16)(480 - 20 - 461)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DatFields s;
+        c.change(s);
+        ASSERT_EQ(Load(s), 1);
+        EXPECT_TRUE(HL_TakeMessageBoxes().empty());
+        c.expect();
+    }
+}
+
+TEST_F(ConfigTest, ARefusalSaysWhy) {
+    DatFields s;
+    s.lines = 4;  // 2 x 4 x 26 = 208 cells
+    EXPECT_EQ(Load(s), 0);
+    EXPECT_NE(std::string(SYS_ConfigProblem()).find("208 cells, more than 186"), std::string::npos)
+        << SYS_ConfigProblem();
+    s.lines = 3;
+    s.gameTitle = std::string(128, 't');
+    EXPECT_EQ(Load(s), 0);
+    EXPECT_NE(std::string(SYS_ConfigProblem()).find("string at byte 4 is longer"), std::string::npos)
+        << SYS_ConfigProblem();
+    std::vector<u8> cut = BuildDat(DatFields());
+    cut.resize(100);
+    EXPECT_EQ(Load(cut), 0);
+    EXPECT_NE(std::string(SYS_ConfigProblem()).find("ends before its last field"), std::string::npos);
+    HL_TakeMessageBoxes();
+}
+
 // Every value the loader sets, as bytes, to show that a failed load changes none.
 std::vector<u8> ConfigSnapshot() {
     std::vector<u8> v;
@@ -334,10 +398,7 @@ TEST_F(ConfigTest, BadFilesShowTheMessageAndChangeNothing) {
         {"4(C+1) past a byte", with([](DatFields& s) { s.chars = 63; }), false},
         {"7F past a byte", with([](DatFields& s) { s.font = 37; }), false},
         {"2F past a byte", with([](DatFields& s) { s.font = 128; }), false},
-        {"rectangle running backwards", with([](DatFields& s) { s.geometry[31] = 600; }), false},
-        {"wait icon below the sheet", with([](DatFields& s) { s.geometry[41] = 461; }), false},
-        {"text row below the bar", with([](DatFields& s) { s.geometry[86] = 230; }), false},
-        {"highlighted bar lower than the normal bar", with([](DatFields& s) { s.geometry[94] = 270; }), false},
+        {"a page of 4 lines of 26 characters (208 cells)", with([](DatFields& s) { s.lines = 4; }), false},
     };
     const std::vector<u8> before = ConfigSnapshot();
     for (const BadFile& b : bad) {

@@ -15,6 +15,7 @@
 
 #include "platform/headless/os_headless.h"
 #include "platform/os_window.h"
+#include "test_temp.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ namespace fs = std::filesystem;
 struct TempDir {
     fs::path path;
     TempDir() {
-        char tmpl[] = "/tmp/talvek_cursor_XXXXXX";
-        path = mkdtemp(tmpl);
+        path = TEST_MakeTempDir("talvek-cursor");
     }
     ~TempDir() { fs::remove_all(path); }
 };

@@ -1,6 +1,9 @@
 // Contracts of the platform layer that the system relies on: paths, the
 // registry file, locks.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -216,6 +219,50 @@ TEST(Locks, ANamedMutexHeldElsewhereReportsThatItExists) {
     OS_HMUTEX c = OS_CreateMutex("TalvekTestMutex");
     EXPECT_EQ(OS_GetLastError(), (u32)ERROR_SUCCESS);
     OS_CloseMutex(c);
+}
+
+// SDL shows message boxes from a forked child: a child left running after
+// its parent ended must not keep the program's single-instance lock.
+TEST(Locks, AForkedChildDoesNotHoldANamedMutex) {
+    UsePrivateFolders();
+    OS_HMUTEX a = OS_CreateMutex("TalvekForkMutex");
+    ASSERT_EQ(OS_GetLastError(), (u32)ERROR_SUCCESS);
+    std::string path = std::string(getenv("XDG_RUNTIME_DIR")) + "/TalvekForkMutex.lock";
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(toChild[1]);
+        close(fromChild[0]);
+        // While the parent holds the lock, another process cannot take it;
+        // then the child lives on, with the descriptors it inherited.
+        int fd = open(path.c_str(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        char held = (fd >= 0 && fcntl(fd, F_SETLK, &lock) != 0) ? 'y' : 'n';
+        if (fd >= 0) close(fd);
+        if (write(fromChild[1], &held, 1) != 1) _exit(1);
+        char c;
+        while (read(toChild[0], &c, 1) < 0) {
+        }
+        _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    char held = 0;
+    ASSERT_EQ(read(fromChild[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y') << "the lock did not keep another process out";
+    OS_CloseMutex(a);
+    // The child still runs; the name is free all the same.
+    OS_HMUTEX b = OS_CreateMutex("TalvekForkMutex");
+    EXPECT_EQ(OS_GetLastError(), (u32)ERROR_SUCCESS);
+    OS_CloseMutex(b);
+    close(toChild[1]);
+    close(fromChild[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
 }
 
 TEST(Rand, TheFifteenBitSequenceOfTheOriginalRuntime) {

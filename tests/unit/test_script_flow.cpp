@@ -53,6 +53,9 @@ const CondCase Conds[] = {
      {TOpen(), TConst(3), TOp(COND_AND), TConst(4), TOp(COND_EQ), TConst(1), TClose()},
      true},
     {"a number past the variables reads 0", {TOpen(), TVar(40000), TOp(COND_EQ), TConst(0), TClose()}, true},
+    {"a bare constant 7 continues", {TConst(7)}, true},
+    {"a bare constant 0 jumps", {TConst(0)}, false},
+    {"a bare variable", {TVar(3)}, true},
 };
 
 TEST_F(Flow, ConditionTable) {
@@ -107,7 +110,10 @@ TEST_F(Flow, MalformedConditionsStop) {
         {"operator at the end", Bytes({TOpen(), TVar(1), TOp(COND_EQ), TClose()}), 0},
         {"empty group", Bytes({TOpen(), TClose(), TConst(0)}), 0},
         {"a second group after the first", Bytes({TOpen(), TVar(1), TClose(), TOpen(), TVar(1), TClose()}), 0},
-        {"a bare operand", Bytes({TVar(1), TVar(1), TVar(1)}), 0},
+        {"three bare operands", Bytes({TVar(1), TVar(1), TVar(1)}), 0},
+        {"an operation outside a group", Bytes({TConst(1), TOp(COND_ADD), TConst(1)}), 0},
+        {"a bare operand before a group", Bytes({TConst(1), TOpen(), TVar(1), TClose()}), 0},
+        {"nothing but the end byte", Bytes({}), 0},
         {"too short", Bytes({TOpen(), TClose()}), 0},
         {"tokens run past the file", Bytes({TOpen(), TVar(1), TClose()}), 40},
     };

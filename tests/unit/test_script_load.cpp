@@ -112,7 +112,7 @@ TEST_F(Loading, EmptyAndTinyFilesStopAtTheFirstFetch) {
 // ---- the opcode table and dispatch -------------------------------------------------------
 
 TEST_F(Loading, OpcodesWithoutACommandAreSkippedAsTwoBytes) {
-    WriteScene(1, Code().op(0x0002).op(0x1234).op(0xFFFF).setvar(20000).movi(6));
+    WriteScene(1, Code().op(0x0002).op(0x1234).op(0xFFFE).setvar(20000).movi(6));
     Load(0, 1);
     ScriptYield = 1;
     Step(0);

@@ -13,15 +13,15 @@
 
 #include "script/sub_globals.h"
 #include "script/sub_opcodes.h"
+#include "test_temp.h"
 
 namespace {
 
 class SeenTool : public ::testing::Test {
    protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/talvek-seen-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = TEST_MakeTempDir("talvek-seen");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override { (void)!system(("rm -rf '" + dir_ + "'").c_str()); }
 

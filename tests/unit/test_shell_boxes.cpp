@@ -92,6 +92,30 @@ TEST_F(Boxes, TheBlankCheckIgnoresBothKindsOfSpace) {
     }
 }
 
+// Close and reset, or close and check, reach the pass together (both
+// commands yield): the close keeps the typed name, then the reset and the
+// check still run on the closed box.
+TEST_F(Boxes, AResetOrACheckLatchedWithACloseStillRuns) {
+    Open(&EditBoxes[0], 2);
+    SYS_IdlePass();
+    HL_TypeText(0, (int)EditBoxes[0].Window, "たろう");
+    EditBoxes[0].DestroyRequest = EditBoxes[0].ResetRequest = 1;
+    SYS_IdlePass();
+    EXPECT_EQ(EditBoxes[0].InUse, 0u);
+    EXPECT_STREQ(NameTable[2].Name, "花子");
+
+    Open(&EditBoxes[0], 2);
+    SYS_IdlePass();
+    HL_TypeText(0, (int)EditBoxes[0].Window, "たろう");
+    IntVars[500] = 7;
+    EditBoxes[0].ResultVar = 500;
+    EditBoxes[0].DestroyRequest = EditBoxes[0].CheckRequest = EditBoxes[0].CheckBusy = 1;
+    SYS_IdlePass();
+    EXPECT_STREQ(NameTable[2].Name, "たろう");
+    EXPECT_EQ(IntVars[500], 0);
+    EXPECT_EQ(EditBoxes[0].CheckBusy, 0u);
+}
+
 TEST_F(Boxes, ACheckOfABoxThatIsNotOpenReleasesTheScriptOnly) {
     EditBoxes[1].ResultVar = 600;
     IntVars[600] = 9;

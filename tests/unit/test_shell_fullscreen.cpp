@@ -57,6 +57,20 @@ TEST_F(FullScreenExit, LosingTheFocusMinimisesWithoutTheMaximiseBox) {
     EXPECT_EQ((u32)OS_GetWindowLong(MainWnd, GWL_STYLE) & ~WS_VISIBLE, 0x00CA0000u);
 }
 
+// The focus lost in the pass that leaves full screen for the window is not
+// kept for the next entry: the same pass minimises.
+TEST_F(FullScreenExit, AFocusLossWithTheWindowRequestMinimisesInTheSamePass) {
+    WindowModeRequest = 1;
+    FullScreenFocusLost = 1;
+    SYS_IdlePass();
+    EXPECT_EQ(FullScreen, 0u);
+    EXPECT_EQ(WindowModeRequest, 0u);
+    EXPECT_EQ(FullScreenFocusLost, 0u);
+    EXPECT_EQ(MinimizedFromFullScreen, 1u);
+    EXPECT_TRUE(OS_IsIconic(MainWnd));
+    EXPECT_EQ((u32)OS_GetWindowLong(MainWnd, GWL_STYLE) & ~WS_VISIBLE, 0x00CA0000u);
+}
+
 TEST_F(FullScreenExit, TheBarShowsAtTheTopEdgeAndHidesBelowIt) {
     MouseY = 1;
     SYS_IdlePass();

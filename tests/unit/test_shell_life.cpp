@@ -2,6 +2,7 @@
 // quit question and the shutdown.
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "platform/os_misc.h"
@@ -31,6 +32,7 @@ TEST_F(Life, ASecondInstanceEndsAtOnceWithoutAWindowOrMessage) {
     std::vector<std::string> log = HL_TakeLog();
     EXPECT_FALSE(LogHas(log, "CreateWindow"));
     EXPECT_TRUE(HL_TakeMessageBoxes().empty());
+    EXPECT_TRUE(LogHas(log, "TerminalLine(another TALVEK35 is running)"));
     OS_CloseMutex(first);
     SingleInstanceMutex = 0;
 }
@@ -52,7 +54,7 @@ TEST_F(Life, AnOldDirectXStopsStartUpWithItsMessage) {
         ResetEverything();
         UseTestGame();
         HL_SetDxVersion(c.version);
-        EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+        EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), STARTUP_FAILED);
         std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, c.text);
@@ -67,12 +69,72 @@ TEST_F(Life, AnOldDirectXStopsStartUpWithItsMessage) {
 TEST_F(Life, MissingInstallPathsStopStartUpBeforeTheWindow) {
     UseTestGame();
     unlink((std::string(getenv("XDG_CONFIG_HOME")) + "/talvek/registry.reg").c_str());
-    EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), STARTUP_FAILED);
     std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "ERROR - TALVEK35.EXE");
     EXPECT_EQ(boxes[0].text.rfind("このパソコンではGAMEを実行できません｡", 0), 0u);
     EXPECT_FALSE(LogHas(HL_TakeLog(), "CreateWindow"));
+}
+
+// A start-up that stops after its failure box exits with a failure, and one
+// line on the terminal names the file (and the registry key) and the cause.
+TEST_F(Life, AStartUpFailureExitsWithAFailureAndSaysWhy) {
+    ScratchDir dir;
+    const std::string game = dir / "GAME0", dat = game + "/TALVEK35.DAT";
+    mkdir(game.c_str(), 0755);
+    mkdir((game + "/SAV").c_str(), 0755);
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Studio Talvek\\KEY]";
+    const std::string entry = key + "\n\"CDPath\"=\"" + game + "\"\n";
+    DatFields tooBig;
+    tooBig.lines = 4;  // 208 cells a page
+    DatFields voices;
+    voices.hasVoice = 1;
+    enum Config { MISSING, FOLDER, WRITTEN };
+    struct Case {
+        const char* what;
+        Config config;
+        std::vector<u8> bytes;  // what is written when WRITTEN
+        bool registryFile;
+        std::string registry;   // the registry file's sections
+        std::string line;
+    };
+    RegistryFile reg;
+    const std::string regPath = reg.dir / "talvek/registry.reg";
+    const std::vector<u8> good = BuildDat(DatFields());
+    const std::string read = "cannot read the engine configuration " + dat + ": ", in = "the registry file " + regPath + ": ";
+    const Case cases[] = {
+        {"configuration missing", MISSING, {}, true, entry, read + "No such file or directory"},
+        {"configuration is a folder", FOLDER, {}, true, entry, read + "Is a directory"},
+        {"configuration refused", WRITTEN, BuildDat(tooBig), true, entry,
+         read + "a page of 4 lines of 26 characters holds 208 cells, more than 186"},
+        {"no registry file", WRITTEN, good, false, "",
+         "cannot read the registry file " + regPath + ": No such file or directory (the game reads " + key + ")"},
+        {"no key", WRITTEN, good, true, "[HKEY_CURRENT_USER\\Software\\Other]\n", in + key + " does not exist"},
+        {"no disc path", WRITTEN, good, true, key + "\n", in + key + " has no string value \"CDPath\""},
+        {"no voice flag", WRITTEN, BuildDat(voices), true, entry,
+         in + key + " has no dword value \"Install KOE\" (the game has voices)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetEverything();
+        std::filesystem::remove_all(dat);
+        if (c.config == FOLDER) mkdir(dat.c_str(), 0755);
+        if (c.config == WRITTEN) WriteBytes(dat, c.bytes);
+        unlink(regPath.c_str());
+        if (c.registryFile) reg.Write(c.registry);
+        ASSERT_TRUE(OS_SetProgramFolder(game.c_str(), "TALVEK35.EXE"));
+        HL_TakeLog();
+        EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWNORMAL), STARTUP_FAILED);
+        EXPECT_EQ(HL_TakeMessageBoxes().size(), 1u);
+        std::vector<std::string> lines;
+        for (const std::string& e : HL_TakeLog())
+            if (e.rfind("TerminalLine(", 0) == 0) lines.push_back(e.substr(13, e.size() - 14));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.line);
+        OS_CloseMutex(SingleInstanceMutex);
+        SingleInstanceMutex = 0;
+    }
 }
 
 TEST_F(Life, TheProbeAnswersEachVersion) {
@@ -108,6 +170,43 @@ TEST_F(Life, NoFullScreenModeAtTheDesktopDepthLeavesFullScreenImpossible) {
     StartWithoutGameThread();
     EXPECT_EQ(FullScreenPossible, 0u);
     EXPECT_EQ(FullScreen, 0u);
+}
+
+// The game starts in the window; a saved full-screen mode that the start-up
+// mode would have entered stays in the system save file after the run.
+TEST_F(Life, TheSavedFullScreenModeOutlivesARunInTheWindow) {
+    struct Case {
+        const char* what;
+        u8 startupMode, saved;
+        bool fullScreenPossible;
+        u8 written;
+    };
+    const Case cases[] = {
+        {"as at the last exit", 0, 1, true, 1},
+        {"window chosen", 1, 1, true, 0},
+        {"no full-screen mode", 0, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = [&c] {
+            ResetEverything();
+            if (!c.fullScreenPossible) HL_SetDisplayModes({{800, 600, 32, 60}}, 32);
+            StartWithoutGameThread();
+            EXPECT_EQ(FullScreen, 0u);
+            SYS_RequestQuit();
+            SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
+        };
+        run();
+        char path[512];
+        ASSERT_TRUE(OS_NativePath((std::string(SaveFolder) + "TALVEK35.SAV").c_str(), path, sizeof path));
+        std::vector<u8> save = ReadBytes(path);
+        ASSERT_GT(save.size(), 14u);
+        save[3] = c.saved;
+        save[14] = c.startupMode;
+        WriteBytes(path, save);
+        run();
+        EXPECT_EQ(ReadBytes(path)[3], c.written);
+    }
 }
 
 // Runs the program on a thread of its own, in real time, as the entry point
@@ -186,6 +285,23 @@ TEST_F(Life, AForcedQuitEndsWithoutTheQuestion) {
     EXPECT_FALSE(LogHas(HL_TakeLog(), "CreateDialog(END)"));
     EXPECT_EQ(Quitting, 1u);
     EXPECT_EQ(PageHasText, 0u);
+}
+
+// A scenario that reaches its end command ends the program as a forced quit:
+// no question, no message, exit code 0.
+TEST_F(Life, TheEndOfTheScenarioEndsTheProgramWithoutTheQuestion) {
+    std::string scene = UseTestGame() + "/TXT/SEEN0000.TXT";
+    std::vector<u8> waiting = ReadBytes(scene);
+    WriteBytes(scene, {0, 0, 0x00, 0x05, 0xFF, 0xFF});
+    {
+        Running app;
+        EXPECT_EQ(app.Join(), 0);
+    }
+    WriteBytes(scene, waiting);
+    std::vector<std::string> log = HL_TakeLog();
+    EXPECT_FALSE(LogHas(log, "CreateDialog(END)"));
+    EXPECT_TRUE(HL_TakeMessageBoxes().empty());
+    EXPECT_TRUE(LogHas(log, "CloseMutex"));
 }
 
 TEST_F(Life, ACloseDuringShutdownDoesNothing) {

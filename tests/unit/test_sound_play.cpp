@@ -237,7 +237,7 @@ TEST(DeviceStartUp, StartUpEndsWhenTheDeviceFails) {
     ResetEverything();
     HL_SetSoundDevice(0);
     UseTestGame();
-    EXPECT_EQ(SYS_StartUp(nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(SYS_StartUp(nullptr, SW_SHOWNORMAL), STARTUP_FAILED);
     EXPECT_FALSE(OS_IsWindow(MainWnd));
     EXPECT_EQ(HL_TakeMessageBoxes().size(), 1u);
     HL_Reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ namespace {
 
 const u32 N = 100;
 const u32 SIZE = N * 10000 + 43999;
+
+// A temporary file of a write ("<path>.tmp-...") is left beside the path.
+bool TemporaryLeft(const std::string& path) {
+    std::filesystem::path p(path);
+    std::string prefix = p.filename().string() + ".tmp";
+    for (const auto& e : std::filesystem::directory_iterator(p.parent_path()))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) return true;
+    return false;
+}
 
 class SysSaveTest : public ::testing::Test {
 protected:
@@ -136,7 +146,7 @@ TEST_F(SysSaveTest, SizeDecidesBetweenLoadingAndANewFile) {
                 EXPECT_EQ(ReadBytes(savPath + ".bak"), stored);
             }
         }
-        EXPECT_FALSE(Exists(savPath + ".tmp"));
+        EXPECT_FALSE(TemporaryLeft(savPath));
         EXPECT_EQ(MasterVolumeCurrent.Largest, MasterVolumeLevel);
     }
 }
@@ -274,7 +284,7 @@ TEST_F(SysSaveTest, SettingsBlockIsWrittenAtOffsetThree) {
     EXPECT_EQ(g[2], 0xEE);
     EXPECT_EQ(g[3999], 0xEE);
     EXPECT_EQ(g[SIZE - 1], 0xEE);
-    EXPECT_FALSE(Exists(savPath + ".tmp"));
+    EXPECT_FALSE(TemporaryLeft(savPath));
 }
 
 static OS_LRESULT PlainProc(OS_HWND wnd, u32 msg, OS_WPARAM wp, OS_LPARAM lp) {
@@ -344,7 +354,7 @@ TEST_F(SysSaveTest, AFileThatCannotBeOpenedChangesMemoryOnly) {
     struct stat st;
     ASSERT_EQ(stat(savPath.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_FALSE(Exists(savPath + ".tmp"));
+    EXPECT_FALSE(TemporaryLeft(savPath));
 
     // No SAV folder at all: the defaults in memory, nothing on disk.
     SetField(SaveFolder, (dir.path + "/NOSAV\\").c_str());

@@ -61,42 +61,64 @@ TEST_F(ToolTest, AnyLoadableFileComesBack) {
     EXPECT_EQ(d["productKey"], "A\\\\B\\S");
 }
 
-TEST_F(ToolTest, LimitsAreChecked) {
-    const nlohmann::ordered_json demo = nlohmann::ordered_json::parse(ReadBytes(DemoJson));
+using Change = void (*)(nlohmann::ordered_json&);
+
+// Writes the demo's description with one change; returns the tool's exit
+// code, its output in *out.
+int BuildChanged(const ScratchDir& dir, Change change, std::string* out) {
+    nlohmann::ordered_json d = nlohmann::ordered_json::parse(ReadBytes(DemoJson));
+    change(d);
+    std::string text = d.dump();
+    WriteBytes(dir / "in.json", std::vector<u8>(text.begin(), text.end()));
+    unlink((dir / "X.DAT").c_str());
+    return RunTool("dat build '" + (dir / "in.json") + "' '" + (dir / "X.DAT") + "'", out);
+}
+
+// The tool refuses what the runtime refuses, by the same rule, and what
+// cannot be written in the stored form; values that the runtime only
+// truncates, or that games keep to, are written with a warning and load.
+TEST_F(ToolTest, RefusesWhatTheRuntimeRefusesAndWarnsAboutTheRest) {
     struct Case {
         const char* what;
-        void (*change)(nlohmann::ordered_json&);
-        const char* message;  // part of the error
+        Change change;
+        bool refused;
+        const char* message;  // part of the error or the warning
     };
+    using J = nlohmann::ordered_json;
     const Case cases[] = {
-        {"title of 128 bytes", [](nlohmann::ordered_json& d) { d["gameTitle"] = std::string(128, 't'); }, "gameTitle"},
-        {"name of 80 bytes", [](nlohmann::ordered_json& d) { d["names"][4][0] = std::string(80, 'n'); }, "names[4]"},
-        {"mask name of 9", [](nlohmann::ordered_json& d) { d["transitions"][5]["mask"] = "123456789"; }, "transitions[5].mask"},
-        {"mask on a fade", [](nlohmann::ordered_json& d) { d["transitions"][1]["mask"] = "M"; }, "transitions[1].mask"},
-        {"key too long", [](nlohmann::ordered_json& d) { d["productKey"] = std::string(105, 'k'); }, "productKey"},
-        {"panel off screen", [](nlohmann::ordered_json& d) { d["uiGeometry"]["msgPanelA"][2] = 700; }, "msgPanelA"},
-        {"rectangle backwards", [](nlohmann::ordered_json& d) { d["uiGeometry"]["msgFrameSrc"][0] = 600; }, "msgFrameSrc"},
-        {"text grid off screen", [](nlohmann::ordered_json& d) { d["uiGeometry"]["msgTextPos"][0] = 200; }, "msgTextPos"},
-        {"page too big", [](nlohmann::ordered_json& d) { d["msgLinesPerPage"] = 4; }, "186"},
-        {"chars wrap", [](nlohmann::ordered_json& d) { d["msgCharsPerLine"] = 63; }, "msgCharsPerLine"},
-        {"unknown font size", [](nlohmann::ordered_json& d) { d["fontSize"] = 37; }, "fontSize"},
-        {"no read marks", [](nlohmann::ordered_json& d) { d["readFlagBytes"] = 0; }, "readFlagBytes"},
-        {"value past its width", [](nlohmann::ordered_json& d) { d["uiGeometry"]["nameBoxHeight"] = 65536; }, "nameBoxHeight"},
-        {"snow layer of the system scene", [](nlohmann::ordered_json& d) { d["snow"][0]["layer"][1] = 128; }, "snow[0].layer"},
-        {"too few presets", [](nlohmann::ordered_json& d) { d["transitions"].erase(99); }, "transitions"},
-        {"missing field", [](nlohmann::ordered_json& d) { d.erase("hasVoice"); }, "hasVoice"},
-        {"lower highlighted bar", [](nlohmann::ordered_json& d) { d["uiGeometry"]["choiceHiBarSrc"]["rows"][1] = 270; }, "choiceHiBarSrc"},
+        {"title of 128 bytes", [](J& d) { d["gameTitle"] = std::string(128, 't'); }, true, "gameTitle"},
+        {"name of 80 bytes", [](J& d) { d["names"][4][0] = std::string(80, 'n'); }, true, "names[4]"},
+        {"mask name of 9", [](J& d) { d["transitions"][5]["mask"] = "123456789"; }, true, "transitions[5].mask"},
+        {"mask on a fade", [](J& d) { d["transitions"][1]["mask"] = "M"; }, true, "transitions[1].mask"},
+        {"key too long", [](J& d) { d["productKey"] = std::string(105, 'k'); }, true, "productKey"},
+        {"a page of 4 lines of 26 characters", [](J& d) { d["msgLinesPerPage"] = 4; }, true, "208 cells, more than 186"},
+        {"chars wrap", [](J& d) { d["msgCharsPerLine"] = 63; }, true, "MsgCharsPerLine"},
+        {"7F past a byte", [](J& d) { d["fontSize"] = 37; }, true, "7 x FontSize"},
+        {"no lines", [](J& d) { d["msgLinesPerPage"] = 0; }, true, "MsgLinesPerPage - 1"},
+        {"value past its width", [](J& d) { d["uiGeometry"]["nameBoxHeight"] = 65536; }, true, "nameBoxHeight"},
+        {"too few presets", [](J& d) { d["transitions"].erase(99); }, true, "transitions"},
+        {"missing field", [](J& d) { d.erase("hasVoice"); }, true, "hasVoice"},
+        {"text row below the bar", [](J& d) { d["uiGeometry"]["choiceBarSrc"]["textTop"] = 240; }, false, "choiceBarSrc"},
+        {"lower highlighted bar", [](J& d) { d["uiGeometry"]["choiceHiBarSrc"]["rows"][1] = 250; }, false, "choiceHiBarSrc"},
+        {"rectangle backwards", [](J& d) { d["uiGeometry"]["msgFrameSrc"][0] = 600; }, false, "msgFrameSrc"},
+        {"panel off screen", [](J& d) { d["uiGeometry"]["msgPanelA"][2] = 700; }, false, "msgPanelA"},
+        {"text grid off screen", [](J& d) { d["uiGeometry"]["msgTextPos"][0] = 200; }, false, "msgTextPos"},
+        {"font size the rasteriser draws as 26", [](J& d) { d["fontSize"] = 24; }, false, "fontSize"},
+        {"no read marks", [](J& d) { d["readFlagBytes"] = 0; }, false, "readFlagBytes"},
+        {"snow layer of the system scene", [](J& d) { d["snow"][0]["layer"][1] = 128; }, false, "snow[0].layer"},
+        {"text speed above 100", [](J& d) { d["defaultTextSpeed"] = 150; }, false, "defaultTextSpeed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        nlohmann::ordered_json d = demo;
-        c.change(d);
-        std::string text = d.dump();
-        WriteBytes(dir / "in.json", std::vector<u8>(text.begin(), text.end()));
         std::string out;
-        EXPECT_EQ(RunTool("dat build '" + (dir / "in.json") + "' '" + (dir / "X.DAT") + "'", &out), 1);
+        EXPECT_EQ(BuildChanged(dir, c.change, &out), c.refused ? 1 : 0) << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
-        EXPECT_FALSE(Exists(dir / "X.DAT"));
+        EXPECT_EQ(Exists(dir / "X.DAT"), !c.refused);
+        if (c.refused) continue;
+        EXPECT_NE(out.find("warning: "), std::string::npos) << out;
+        ResetAllState();
+        SetField(PathBuffer, (dir / "X.DAT").c_str());
+        EXPECT_EQ(SYS_LoadConfig(), 1);
     }
 }
 

@@ -46,6 +46,8 @@ struct SaveCase {
     bool savesMoved;      // the saves are in the backup's SAV, the install's SAV is empty
     bool updated;         // the files were written and completion shown
 };
+// The test log shows a case by its label, not by its bytes.
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.label; }
 
 const SaveCase SaveCases[] = {
     {"no saves", false, 0, 0, false, nullptr, false, true},
@@ -121,13 +123,7 @@ TEST_P(UpdSaveStates, Run) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, UpdSaveStates, ::testing::ValuesIn(SaveCases),
-                         [](const ::testing::TestParamInfo<SaveCase>& info) {
-                             std::string s = info.param.label;
-                             for (char& ch : s)
-                                 if (!isalnum((unsigned char)ch)) ch = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(States, UpdSaveStates, ::testing::ValuesIn(SaveCases), UpdCaseName());
 
 // The install log: in the install folder, in a sub-folder on the new file's
 // way, nowhere, and one too short to hold its count.
@@ -137,6 +133,7 @@ struct LogCase {
     std::string before;     // the log's bytes before the run
     std::string after;      // expected bytes after the run
 };
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.label; }
 
 std::string Le(u32 v) { return std::string{(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)}; }
 
@@ -162,15 +159,12 @@ const LogCase LogCases[] = {
     {"sub-folder", "TXT/install.log", Le(0), Le(1) + std::string("TXT\\SEEN0002.TXT\0", 17)},
     {"none", nullptr, "", ""},
     {"short", "install.log", std::string("\x05", 1), Le(2) + std::string("TXT\\SEEN0002.TXT\0NEW.DAT\0", 25)},
+    // A count at its maximum stays there.
+    {"full count", "install.log", Le(0xFFFFFFFFu) + std::string("A\0", 2),
+     Le(0xFFFFFFFFu) + std::string("A\0TXT\\SEEN0002.TXT\0NEW.DAT\0", 27)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Logs, UpdLog, ::testing::ValuesIn(LogCases),
-                         [](const ::testing::TestParamInfo<LogCase>& info) {
-                             std::string s = info.param.label;
-                             for (char& ch : s)
-                                 if (!isalnum((unsigned char)ch)) ch = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Logs, UpdLog, ::testing::ValuesIn(LogCases), UpdCaseName());
 
 TEST_F(UpdInstall, NoLogNoBackupLeavesOnlyTheFiles) {
     RegisterInstall();
@@ -184,53 +178,45 @@ TEST_F(UpdInstall, NoLogNoBackupLeavesOnlyTheFiles) {
 }
 
 // A target that cannot be created (its folder is missing): the message names
-// it, the backup folder is copied back and no completion is shown.
-TEST_F(UpdInstall, CreateFailureRestoresFromTheBackup) {
+// it, everything goes back as it was (the saves too), no completion is shown
+// and the backup folder, holding nothing any more, goes.
+TEST_F(UpdInstall, CreateFailurePutsEverythingBack) {
     RegisterInstall();
     AddSaves();
     pkg.savesBreak = 1;
     pkg.entries.push_back({"NOFOLDER\\X.DAT", "x"});
     pkg.entries.push_back({"AFTER.DAT", "never written"});
     HL_PushMessageBoxAnswer(IDYES);
+    auto before = Snapshot(games);
     EXPECT_EQ(StartAndRun(), 0);
-    std::vector<std::string> texts = BoxTexts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], SavesQuestion);
-    EXPECT_EQ(texts[1], "『NOFOLDER\\X.DAT』　ファイルを作成できません、アップデートに失敗しました。");
-    // Replaced files and the saves are back; the backup keeps its copies.
-    EXPECT_EQ(Get(install / "TALVEK35.EXE"), "old exe");
-    EXPECT_EQ(Get(install / "TXT" / "SEEN0001.TXT"), "old scene 1");
-    EXPECT_EQ(Get(install / "SAV" / "SAVE0001.SAV"), "slot 1");
-    EXPECT_EQ(Get(games / "TestGame_old(1.0)" / "SAV" / "SAVE0001.SAV"), "slot 1");
-    EXPECT_EQ(Get(games / "TestGame_old(1.0)" / "TALVEK35.EXE"), "old exe");
-    EXPECT_FALSE(fs::exists(install / "AFTER.DAT"));
+    std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, SavesQuestion);
+    EXPECT_EQ(boxes[1].text, "『NOFOLDER\\X.DAT』　ファイルを作成できません、アップデートに失敗しました。");
+    EXPECT_EQ(boxes[1].type, (u32)(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(Snapshot(games), before);
 }
 
 // The update file shrinks after the dialog opened: the short read of an
-// entry's data stops the run like a file that cannot be created.
-TEST_F(UpdInstall, ShortReadRestoresFromTheBackup) {
-    RegisterInstall();
-    Put(install / "SAV" / "SAVE0001.SAV", "slot 1");
-    std::vector<u8> bytes = pkg.Bytes();
-    std::string path = WriteUpdate(bytes);
-    EXPECT_EQ(Start(path), 1);
-    fs::resize_file(path, bytes.size() - 3);  // inside the last entry's data
-    EXPECT_EQ(PressRun(), 0);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              "『TXT\\SEEN0002.TXT』　ファイルを作成できません、アップデートに失敗しました。"});
-    EXPECT_EQ(Get(install / "TALVEK35.EXE"), "old exe");
-    EXPECT_EQ(Get(install / "TXT" / "SEEN0001.TXT"), "old scene 1");
-}
-
-TEST_F(UpdInstall, CreateFailureWithoutBackupStops) {
-    RegisterInstall();
-    pkg.entries.insert(pkg.entries.begin() + 1, {"NOFOLDER\\X.DAT", "x"});
-    EXPECT_EQ(StartAndRun(), 0);
-    std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].type, (u32)(MB_OK | MB_ICONWARNING));
-    EXPECT_EQ(Get(install / "TALVEK35.EXE"), "new exe");  // no saves: nothing was kept
-    EXPECT_EQ(Get(install / "TXT" / "SEEN0001.TXT"), "old scene 1");
+// entry's data stops the run like a file that cannot be created, with saves
+// kept or without any.
+TEST_F(UpdInstall, ShortReadPutsEverythingBack) {
+    for (int saves = 0; saves < 2; saves++) {
+        SCOPED_TRACE(saves ? "saves kept" : "no saves");
+        UPD_ResetGlobals();
+        HL_Reset();
+        RegisterInstall();
+        if (saves) Put(install / "SAV" / "SAVE0001.SAV", "slot 1");
+        auto before = Snapshot(games);
+        std::vector<u8> bytes = pkg.Bytes();
+        std::string path = WriteUpdate(bytes);
+        EXPECT_EQ(Start(path), 1);
+        fs::resize_file(path, bytes.size() - 3);  // inside the last entry's data
+        EXPECT_EQ(PressRun(), 0);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                                  "『TXT\\SEEN0002.TXT』　ファイルを作成できません、アップデートに失敗しました。"});
+        EXPECT_EQ(Snapshot(games), before);
+    }
 }
 
 TEST_F(UpdInstall, EmptyVersion) {

@@ -63,29 +63,53 @@ std::vector<u8> Bitmap(i32 w, i32 h, u16 bits, u32 extra = 0) {
     return p;
 }
 
+// Every form the picture's drawing takes is accepted; a picture whose
+// header, masks, colour table or rows do not fit its bytes is refused.
 TEST(UpdPicture, Check) {
+    auto plain = [](i32, i32) { return 0u; };
+    const std::vector<u32> two = {0, 0xFFFFFF};
+    struct Case {
+        const char* label;
+        std::vector<u8> bytes;
+        bool accepted;
+    };
+    std::vector<u8> truncated = Bitmap(320, 240, 24);
+    truncated.pop_back();
+    std::vector<u8> bigHeader = Bitmap(4, 2, 24);
+    u32 big = (u32)bigHeader.size() + 1;
+    memcpy(bigHeader.data(), &big, 4);
+    std::vector<u8> noMasks = EncodeDib({16, BI_BITFIELDS, 40, {0xF800, 0x07E0, 0x001F}}, 4, 2, {}, plain);
+    noMasks.resize(44);
+    std::vector<Case> cases = {
+        {"24 bits", Bitmap(320, 240, 24), true},
+        {"top-down 32 bits", Bitmap(4, -3, 32), true},
+        {"1 bit", EncodeDib({1}, 9, 2, two, plain), true},
+        {"4 bits", EncodeDib({4}, 3, 2, two, plain), true},
+        {"8 bits, 2 colours", EncodeDib({8, BI_RGB, 40, {}, 2}, 3, 2, two, plain), true},
+        {"16 bits", EncodeDib({16}, 3, 2, {}, plain), true},
+        {"16 bits, 5-6-5", EncodeDib({16, BI_BITFIELDS, 40, {0xF800, 0x07E0, 0x001F}}, 3, 2, {}, plain), true},
+        {"32 bits, fields in a larger header",
+         EncodeDib({32, BI_BITFIELDS, 124, {0xFF000000, 0xFF0000, 0xFF00}}, 3, 2, {}, plain), true},
+        {"last row cut", truncated, false},
+        {"8 bits without its colour table", Bitmap(4, 2, 8), false},
+        {"8 bits, 257 colours", EncodeDib({8, BI_RGB, 40, {}, 257}, 4, 2, {}, plain), false},
+        {"2 bits", Bitmap(4, 2, 2), false},
+        {"header bigger than the picture", bigHeader, false},
+        {"compressed", EncodeDib({8, 1}, 4, 2, two, plain), false},
+        {"bit fields of 24 bits", EncodeDib({24, BI_BITFIELDS}, 4, 2, {}, plain), false},
+        {"a mask of two runs", EncodeDib({16, BI_BITFIELDS, 40, {0x7C01, 0x03E0, 0x001E}}, 4, 2, {}, plain), false},
+        {"a mask wider than the pixel", EncodeDib({16, BI_BITFIELDS, 40, {0x1F0000, 0x7E0, 0x1F}}, 4, 2, {}, plain),
+         false},
+        {"masks past the end", noMasks, false},
+        {"header too small for its masks", EncodeDib({16, BI_BITFIELDS, 44}, 4, 2, {}, plain), false},
+        {"no width", Bitmap(0, 2, 24), false},
+    };
     EXPECT_EQ(UPD_CheckPicture(nullptr, 0), nullptr);  // no picture
-    std::vector<u8> p = Bitmap(320, 240, 24);
-    EXPECT_EQ(UPD_CheckPicture(p.data(), (u32)p.size()), nullptr);
-    EXPECT_NE(UPD_CheckPicture(p.data(), (u32)p.size() - 1), nullptr);  // last row cut
-    p = Bitmap(4, -3, 32);
-    EXPECT_EQ(UPD_CheckPicture(p.data(), (u32)p.size()), nullptr);  // top-down
-    p = Bitmap(4, 2, 8, 1024);
-    EXPECT_EQ(UPD_CheckPicture(p.data(), (u32)p.size()), nullptr);
-    p = Bitmap(4, 2, 8);
-    EXPECT_NE(UPD_CheckPicture(p.data(), (u32)p.size()), nullptr);  // the colour table runs past the end
-    p = Bitmap(4, 2, 24);
-    u32 big = (u32)p.size() + 1;
-    memcpy(p.data(), &big, 4);  // header bigger than the picture
-    EXPECT_NE(UPD_CheckPicture(p.data(), (u32)p.size()), nullptr);
-    p = Bitmap(4, 2, 16);
-    EXPECT_NE(UPD_CheckPicture(p.data(), (u32)p.size()), nullptr);
-    p = Bitmap(4, 2, 24);
-    p[16] = 1;  // compressed
-    EXPECT_NE(UPD_CheckPicture(p.data(), (u32)p.size()), nullptr);
-    p = Bitmap(0, 2, 24);
-    EXPECT_NE(UPD_CheckPicture(p.data(), (u32)p.size()), nullptr);
-    p = Bitmap(4, 2, 24);
+    for (const Case& c : cases) {
+        const char* problem = UPD_CheckPicture(c.bytes.data(), (u32)c.bytes.size());
+        EXPECT_EQ(problem == nullptr, c.accepted) << c.label << ": " << (problem ? problem : "accepted");
+    }
+    std::vector<u8> p = Bitmap(4, 2, 24);
     EXPECT_NE(UPD_CheckPicture(p.data(), 39), nullptr);
 }
 

@@ -37,6 +37,25 @@ TEST_F(UpdShell, NoPackageShowsTheReadFailure) {
     }
 }
 
+// An update file whose path is much longer than the old 260 bytes opens.
+TEST_F(UpdShell, LongPathsOpen) {
+    for (size_t length : {295u, 1000u, 4000u}) {
+        SCOPED_TRACE(length);
+        UPD_ResetGlobals();
+        HL_Reset();
+        fs::path folder = root;
+        while (folder.string().size() + 1 + 60 + 11 < length) folder /= std::string(60, 'd');
+        std::string file = std::string(length - folder.string().size() - 1, 'u');
+        fs::create_directories(folder);
+        std::string path = WriteUpdate(TestPackage().Bytes(), (folder / file).lexically_relative(root).c_str());
+        ASSERT_EQ(path.size(), length);
+        EXPECT_EQ(Start(path), 1);
+        EXPECT_TRUE(OS_IsWindow(UpdMainWnd));
+        EXPECT_TRUE(HL_TakeMessageBoxes().empty());
+        EXPECT_EQ(HL_WindowText(UpdMainWnd), "Game  Ver.1.0");
+    }
+}
+
 TEST_F(UpdShell, SecondInstanceEndsAtOnce) {
     std::string path = WriteUpdate(TestPackage().Bytes());
     for (const char* held : {"Talvek_Update", "Talvek_UpdateCreate"}) {
@@ -106,6 +125,58 @@ TEST_F(UpdShell, WindowDialogAndPicture) {
     EXPECT_NE(at(x0 - 1, 11), 0xFF0000u);
 }
 
+// The picture in each form its drawing takes: four quadrants of pure
+// colours, which every form holds exactly, come out at the places shown.
+struct PictureForm {
+    const char* label;
+    DibForm form;
+};
+
+void PrintTo(const PictureForm& f, std::ostream* os) { *os << f.label; }
+
+const PictureForm PictureForms[] = {
+    {"1 bit", {1}},
+    {"4 bits", {4}},
+    {"8 bits, 5 colours", {8, BI_RGB, 40, {}, 5}},
+    {"16 bits", {16}},
+    {"16 bits, 5-6-5", {16, BI_BITFIELDS, 40, {0xF800, 0x07E0, 0x001F}}},
+    {"16 bits, fields in a larger header", {16, BI_BITFIELDS, 124, {0xF800, 0x07E0, 0x001F}}},
+    {"24 bits", {24}},
+    {"24 bits, top-down", {24, BI_RGB, 40, {}, 0, true}},
+    {"32 bits", {32}},
+    {"32 bits, fields", {32, BI_BITFIELDS, 40, {0xFF000000, 0x00FF0000, 0x0000FF00}}},
+};
+
+class UpdPictureForms : public UpdTest, public ::testing::WithParamInterface<PictureForm> {};
+
+TEST_P(UpdPictureForms, Drawn) {
+    const DibForm& f = GetParam().form;
+    // Top-left, top-right, bottom-left, bottom-right; one bit has two colours.
+    std::vector<u32> q = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    if (f.bits == 1) q = {0xFF0000, 0x00FF00, 0x00FF00, 0xFF0000};
+    std::vector<u32> palette = f.bits == 1 ? std::vector<u32>{q[0], q[1]} : q;
+    if (f.bits > 1 && f.bits <= 8) palette.insert(palette.begin(), 0x123456);  // index 0 is not used
+    TestPackage pkg;
+    pkg.picture = EncodeDib(f, 320, 240, palette, [&](i32 x, i32 y) { return q[(y >= 120) * 2 + (x >= 160)]; });
+    ASSERT_EQ(UPD_CheckPicture(pkg.picture.data(), (u32)pkg.picture.size()), nullptr);
+    EXPECT_EQ(Start(WriteUpdate(pkg.Bytes())), 1);
+    i32 iw = 0, ih = 0;
+    std::vector<u32> image = HL_WindowImage(UpdDialog, &iw, &ih);
+    ASSERT_GT(iw, 0);
+    auto at = [&](i32 x, i32 y) { return image[(size_t)y * iw + x] & 0xFFFFFF; };
+    i32 x0 = UpdPictureDest.left, y0 = UpdPictureDest.top;
+    EXPECT_EQ(at(x0 + 1, y0 + 1), q[0]);
+    EXPECT_EQ(at(x0 + 159, y0 + 119), q[0]);
+    EXPECT_EQ(at(x0 + 160, y0 + 1), q[1]);
+    EXPECT_EQ(at(x0 + 318, y0 + 118), q[1]);
+    EXPECT_EQ(at(x0 + 3, y0 + 120), q[2]);
+    EXPECT_EQ(at(x0 + 159, y0 + 239), q[2]);
+    EXPECT_EQ(at(x0 + 161, y0 + 121), q[3]);
+    EXPECT_EQ(at(x0 + 319, y0 + 239), q[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, UpdPictureForms, ::testing::ValuesIn(PictureForms), UpdCaseName());
+
 TEST_F(UpdShell, CancelAndCloseEndTheProgram) {
     std::string path = WriteUpdate(TestPackage().Bytes());
     EXPECT_EQ(Start(path), 1);
@@ -173,6 +244,18 @@ TEST_F(UpdTrees, MoveDeletesOnlyWhatWasCopied) {
     EXPECT_EQ(UPD_CopyTree(src.c_str(), (root / "dst2").c_str(), "", 0), 1);
     EXPECT_FALSE(fs::exists(src));  // emptied folders removed from the deepest up
     EXPECT_EQ(Get(root / "dst2" / "x" / "y" / "z.txt"), "z");
+}
+
+// A walk whose root is a link to a folder does not start.
+TEST_F(UpdTrees, ALinkedRootIsNotWalked) {
+    auto before = Snapshot(outside);
+    std::string linked = (src / "folderlink").string();
+    EXPECT_EQ(UPD_DeleteTree(linked.c_str(), ""), 0);
+    EXPECT_EQ(UPD_CopyTree(linked.c_str(), (root / "dst").c_str(), "", 0), 0);
+    EXPECT_EQ(UPD_DeleteTree(src.c_str(), "folderlink"), 0);
+    EXPECT_EQ(Snapshot(outside), before);
+    EXPECT_FALSE(fs::exists(root / "dst"));
+    EXPECT_TRUE(fs::is_symlink(src / "folderlink"));
 }
 
 TEST_F(UpdTrees, DeleteRemovesLinksNotWhatTheyPointAt) {

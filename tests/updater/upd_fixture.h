@@ -24,6 +24,17 @@ struct TestEntry {
     std::string data;
 };
 
+// A parameterised case's name from its label: letters and digits, the rest '_'.
+struct UpdCaseName {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        std::string s = info.param.label;
+        for (char& ch : s)
+            if (!isalnum((unsigned char)ch)) ch = '_';
+        return s;
+    }
+};
+
 inline void PutLe32(std::vector<u8>* out, u32 v) {
     for (int i = 0; i < 4; i++) out->push_back((u8)(v >> (8 * i)));
 }
@@ -58,6 +69,73 @@ inline std::vector<u8> TestPicture(u32 top, u32 bottom) {
     return p;
 }
 
+// A DIB in one of its forms.  Masks (red, green, blue) are written for
+// bit fields: after a 40-byte header, or inside a larger one.
+struct DibForm {
+    u16 bits;
+    u32 compression = BI_RGB;
+    u32 headerSize = 40;
+    u32 masks[3] = {0, 0, 0};
+    u32 coloursUsed = 0;
+    bool topDown = false;
+};
+
+// A packed DIB of w x h pixels whose pixel at (x, y counted from the top)
+// is colourAt(x, y) (0xRRGGBB).  Pictures of 8 bits or fewer take their
+// colours from `palette`; 16 and 32 bits use the form's masks (5-5-5 and
+// 8-8-8 without bit fields).
+template <typename ColourAt>
+std::vector<u8> EncodeDib(const DibForm& f, i32 w, i32 h, const std::vector<u32>& palette, ColourAt colourAt) {
+    u32 masks[3] = {f.masks[0], f.masks[1], f.masks[2]};
+    if (f.compression == BI_RGB && f.bits == 16) masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    if (f.compression == BI_RGB && f.bits == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    u32 colours = f.bits <= 8 ? (f.coloursUsed ? f.coloursUsed : 1u << f.bits) : f.coloursUsed;
+    u32 stride = (u32)(((i64)w * f.bits + 31) / 32 * 4);
+    u32 table = f.headerSize + (f.compression == BI_BITFIELDS && f.headerSize == 40 ? 12 : 0);
+    u32 rows = table + 4 * colours;
+    std::vector<u8> p(rows + (size_t)stride * h, 0);
+    auto put32 = [&](u32 at, u32 v) { memcpy(p.data() + at, &v, 4); };
+    put32(0, f.headerSize);
+    put32(4, (u32)w);
+    put32(8, (u32)(f.topDown ? -h : h));
+    p[12] = 1;
+    p[14] = (u8)f.bits;
+    p[15] = (u8)(f.bits >> 8);
+    put32(16, f.compression);
+    put32(32, f.coloursUsed);
+    if (f.compression == BI_BITFIELDS)
+        for (int i = 0; i < 3; i++) put32(40 + 4 * i, masks[i]);
+    for (u32 i = 0; i < colours && i < palette.size(); i++) put32(table + 4 * i, palette[i]);
+    // A channel of 8 bits placed in a mask (its top bits).
+    auto place = [](u32 c8, u32 mask) -> u32 {
+        if (!mask) return 0;
+        int width = __builtin_popcount(mask), shift = __builtin_ctz(mask);
+        u32 v = width >= 8 ? c8 << (width - 8) : c8 >> (8 - width);
+        return (v << shift) & mask;
+    };
+    for (i32 y = 0; y < h; y++) {
+        i32 memRow = f.topDown ? y : h - 1 - y;
+        u8* row = p.data() + rows + (size_t)stride * memRow;
+        for (i32 x = 0; x < w; x++) {
+            u32 c = colourAt(x, y);
+            if (f.bits <= 8) {
+                u32 index = 0;
+                while (index < palette.size() && palette[index] != c) index++;
+                u32 perByte = 8 / f.bits, shift = 8 - f.bits - (x % perByte) * f.bits;
+                row[x / perByte] |= (u8)(index << shift);
+            } else if (f.bits == 24) {
+                row[x * 3] = (u8)c;
+                row[x * 3 + 1] = (u8)(c >> 8);
+                row[x * 3 + 2] = (u8)(c >> 16);
+            } else {
+                u32 v = place(c >> 16 & 0xFF, masks[0]) | place(c >> 8 & 0xFF, masks[1]) | place(c & 0xFF, masks[2]);
+                memcpy(row + x * (f.bits / 8), &v, f.bits / 8);
+            }
+        }
+    }
+    return p;
+}
+
 struct TestPackage {
     std::string title = "Game", version = "1.0", company = "TestCo", product = "TestGame";
     std::string installed = "installed text", notInstalled = "not installed text";
@@ -87,7 +165,7 @@ struct TestPackage {
 };
 
 class UpdTest : public ::testing::Test {
-protected:
+public:
     fs::path root;     // everything of the test
     fs::path games;    // parent of the install folder (backups go here)
     fs::path install;  // the installed game

@@ -3,12 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,18 @@
 
 struct OS_FileRec {
     int fd = -1;
+    std::string path;  // native, for the change seam
 };
+
+std::atomic<int (*)(u32 op, const char* nativePath)> OSI_FileFault{nullptr};
+
+// True (errno set) when the test seam makes this change fail.
+static bool Faulted(u32 op, const std::string& nativePath) {
+    int (*hook)(u32, const char*) = OSI_FileFault.load();
+    int e = hook ? hook(op, nativePath.c_str()) : 0;
+    if (e) errno = e;
+    return e != 0;
+}
 
 struct OS_FindRec {
     DIR* dir = nullptr;
@@ -68,7 +82,7 @@ static int ErrnoToError(int e) {
 // that does not exist with its own spelling takes the first entry of its
 // folder that matches it without regard to ASCII case.  Components that match
 // nothing are kept (a file about to be created).
-static bool Resolve(const char* path, std::string* out) {
+static bool ResolveCase(const char* path, std::string* out) {
     if (!path || !*path) {
         OS_SetLastError(ERROR_INVALID_NAME);
         return false;
@@ -123,6 +137,68 @@ static bool Resolve(const char* path, std::string* out) {
     return true;
 }
 
+// ---- folders without links ---------------------------------------------------------------
+
+static std::mutex LinkFreeLock;
+static std::vector<std::string> LinkFreeFolders;  // native, without a final '/'
+
+// Where the components below the link-free folder holding `native` start,
+// or 0 when no such folder holds it.
+static size_t LinkFreeStart(const std::string& native) {
+    std::lock_guard<std::mutex> g(LinkFreeLock);
+    size_t start = 0;
+    for (const std::string& f : LinkFreeFolders) {
+        if (f == "/") {
+            if (native[0] == '/' && start < 1) start = 1;
+            continue;
+        }
+        if (native.compare(0, f.size(), f) != 0) continue;
+        if (native.size() > f.size() && native[f.size()] != '/') continue;
+        if (f.size() + 1 > start) start = f.size() + 1;
+    }
+    return start;
+}
+
+// Resolves a path as ResolveCase does and, below a link-free folder, refuses
+// a path with a link on its way; *linkFree tells that the path lies there.
+static bool Resolve(const char* path, std::string* out, bool* linkFree = nullptr) {
+    if (linkFree) *linkFree = false;
+    if (!ResolveCase(path, out)) return false;
+    const std::string& s = *out;
+    size_t pos = LinkFreeStart(s);
+    if (pos == 0) return true;
+    if (linkFree) *linkFree = true;
+    while (pos < s.size()) {
+        size_t next = s.find('/', pos);
+        if (next == std::string::npos) next = s.size();
+        if (next > pos) {
+            struct stat st;
+            if (lstat(s.substr(0, next).c_str(), &st) != 0) break;  // nothing below a missing entry exists
+            if (S_ISLNK(st.st_mode)) {
+                OS_SetLastError(ERROR_ACCESS_DENIED);
+                return false;
+            }
+        }
+        pos = next + 1;
+    }
+    return true;
+}
+
+int OS_AddLinkFreeFolder(const char* folder) {
+    std::string native;
+    if (!ResolveCase(folder, &native)) return 0;
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    std::lock_guard<std::mutex> g(LinkFreeLock);
+    if (LinkFreeFolders.size() >= 8) return 0;
+    LinkFreeFolders.push_back(native);
+    return 1;
+}
+
+void OS_ClearLinkFreeFolders(void) {
+    std::lock_guard<std::mutex> g(LinkFreeLock);
+    LinkFreeFolders.clear();
+}
+
 int OS_NativePath(const char* path, char* out, u32 outSize) {
     std::string native;
     if (!Resolve(path, &native) || native.size() + 1 > outSize) return 0;
@@ -171,8 +247,9 @@ int OS_IsSafeRelativeName(const char* name) {
 
 OS_HFILE OS_CreateFile(const char* path, u32 access, u32 disposition) {
     std::string native;
-    if (!Resolve(path, &native)) return nullptr;
-    int flags = O_CLOEXEC;
+    bool linkFree = false;
+    if (!Resolve(path, &native, &linkFree)) return nullptr;
+    int flags = O_CLOEXEC | (linkFree ? O_NOFOLLOW : 0);
     if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
         flags |= O_RDWR;
     else if (access & GENERIC_WRITE)
@@ -189,8 +266,12 @@ OS_HFILE OS_CreateFile(const char* path, u32 access, u32 disposition) {
     }
     // Folders and other non-regular entries are not files.
     struct stat st;
-    if (stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if ((linkFree ? lstat(native.c_str(), &st) : stat(native.c_str(), &st)) == 0 && !S_ISREG(st.st_mode)) {
         OS_SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if ((access & GENERIC_WRITE) && Faulted(OSI_FOP_CREATE, native)) {
+        OS_SetLastError((u32)ErrnoToError(errno));
         return nullptr;
     }
     int fd = open(native.c_str(), flags, 0644);
@@ -200,6 +281,84 @@ OS_HFILE OS_CreateFile(const char* path, u32 access, u32 disposition) {
     }
     OS_FileRec* f = new OS_FileRec;
     f->fd = fd;
+    f->path = native;
+    OS_SetLastError(ERROR_SUCCESS);
+    return f;
+}
+
+// Makes "<base>.tmp-XXXXXX" (base native) exclusively and without following
+// a link, for reading and writing.  Returns the descriptor (its name in
+// *made), or -1 with errno set.
+static int CreateExclusive(const std::string& base, std::string* made) {
+    static const char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static std::atomic<u32> Counter{0};
+    for (int attempt = 0; attempt < 100; attempt++) {
+        u8 r[6];
+        if (getrandom(r, sizeof r, GRND_NONBLOCK) != (ssize_t)sizeof r) {
+            // No entropy yet: the clock and a counter still make names that rarely meet.
+            struct timespec ts;
+            clock_gettime(CLOCK_REALTIME, &ts);
+            u64 v = (u64)ts.tv_nsec * 2654435761u ^ ((u64)getpid() << 20) ^ Counter++;
+            for (u8& b : r) {
+                b = (u8)v;
+                v = v >> 8 | v << 56;
+            }
+        }
+        std::string name = base + ".tmp-";
+        for (u8 b : r) name.push_back(Digits[b % 62]);
+        if (Faulted(OSI_FOP_CREATE, name)) return -1;
+        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            *made = name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int OS_WriteWholeFileNative(const char* nativePath, const void* data, size_t size) {
+    std::string tmp;
+    int fd = CreateExclusive(nativePath, &tmp);
+    if (fd < 0) return 0;
+    bool ok = true;
+    for (size_t done = 0; ok && done < size;) {
+        ssize_t n = Faulted(OSI_FOP_WRITE, tmp) ? -1 : write(fd, (const char*)data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += (size_t)n;
+    }
+    if (close(fd) != 0) ok = false;
+    if (ok && !Faulted(OSI_FOP_RENAME, nativePath) && rename(tmp.c_str(), nativePath) == 0) return 1;
+    int e = errno;  // the cause, for the caller's message
+    unlink(tmp.c_str());
+    errno = e;
+    return 0;
+}
+
+OS_HFILE OS_CreateTempFile(const char* path, char* out, u32 outSize) {
+    std::string native, made;
+    if (!out || outSize == 0 || !Resolve(path, &native)) return nullptr;
+    out[0] = 0;
+    int fd = CreateExclusive(native, &made);
+    if (fd < 0) {
+        OS_SetLastError((u32)ErrnoToError(errno));
+        return nullptr;
+    }
+    // The file it is to replace keeps its permissions.
+    struct stat st;
+    if (lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 0777);
+    if (OS_Utf8ToCp932(made.c_str(), out, outSize) < 0) {
+        close(fd);
+        unlink(made.c_str());
+        out[0] = 0;
+        OS_SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    OS_FileRec* f = new OS_FileRec;
+    f->fd = fd;
+    f->path = made;
     OS_SetLastError(ERROR_SUCCESS);
     return f;
 }
@@ -226,6 +385,10 @@ int OS_ReadFile(OS_HFILE f, void* buf, u32 n, u32* done) {
 int OS_WriteFile(OS_HFILE f, const void* buf, u32 n, u32* done) {
     if (done) *done = 0;
     if (!f) return 0;
+    if (n && Faulted(OSI_FOP_WRITE, f->path)) {
+        OS_SetLastError(ERROR_WRITE_FAULT);
+        return 0;
+    }
     u32 total = 0;
     while (total < n) {
         ssize_t r = write(f->fd, (const char*)buf + total, n - total);
@@ -256,7 +419,7 @@ u32 OS_GetFileSize(OS_HFILE f) {
     return (u32)st.st_size;
 }
 
-int OS_FlushFileBuffers(OS_HFILE f) { return f && fsync(f->fd) == 0 ? 1 : 0; }
+int OS_FlushFileBuffers(OS_HFILE f) { return f && !Faulted(OSI_FOP_SYNC, f->path) && fsync(f->fd) == 0 ? 1 : 0; }
 
 void OS_CloseFile(OS_HFILE f) {
     if (!f) return;
@@ -297,7 +460,7 @@ int OS_CreateDirectory(const char* path) {
     std::string native;
     if (!Resolve(path, &native)) return 0;
     while (native.size() > 1 && native.back() == '/') native.pop_back();
-    if (mkdir(native.c_str(), 0755) != 0) {
+    if (Faulted(OSI_FOP_MKDIR, native) || mkdir(native.c_str(), 0755) != 0) {
         OS_SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : (u32)ErrnoToError(errno));
         return 0;
     }
@@ -310,7 +473,7 @@ int OS_RemoveDirectory(const char* path) {
     while (native.size() > 1 && native.back() == '/') native.pop_back();
     struct stat st;
     if (lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
-    return rmdir(native.c_str()) == 0 ? 1 : 0;
+    return !Faulted(OSI_FOP_RMDIR, native) && rmdir(native.c_str()) == 0 ? 1 : 0;
 }
 
 int OS_DeleteFile(const char* path) {
@@ -318,7 +481,7 @@ int OS_DeleteFile(const char* path) {
     if (!Resolve(path, &native)) return 0;
     struct stat st;
     if (lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
-    return unlink(native.c_str()) == 0 ? 1 : 0;
+    return !Faulted(OSI_FOP_DELETE, native) && unlink(native.c_str()) == 0 ? 1 : 0;
 }
 
 int OS_CopyFile(const char* from, const char* to, int failIfExists) {
@@ -327,12 +490,12 @@ int OS_CopyFile(const char* from, const char* to, int failIfExists) {
     struct stat st;
     if (lstat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     if (lstat(dst.c_str(), &st) == 0 && (failIfExists || !S_ISREG(st.st_mode))) return 0;
-    int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return 0;
     // Write a temporary file beside the target and rename it over, so that a
     // failed copy never leaves a half-written target.
-    std::string tmp = dst + ".tmp-copy";
-    int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string tmp;
+    int out = CreateExclusive(dst, &tmp);
     if (out < 0) {
         close(in);
         return 0;
@@ -347,6 +510,10 @@ int OS_CopyFile(const char* from, const char* to, int failIfExists) {
             break;
         }
         if (r == 0) break;
+        if (Faulted(OSI_FOP_WRITE, tmp)) {
+            ok = false;
+            break;
+        }
         ssize_t w = 0;
         while (w < r) {
             ssize_t k = write(out, buf + w, (size_t)(r - w));
@@ -360,9 +527,11 @@ int OS_CopyFile(const char* from, const char* to, int failIfExists) {
         if (!ok) break;
     }
     close(in);
-    if (fsync(out) != 0) ok = false;
+    if (Faulted(OSI_FOP_SYNC, tmp) || fsync(out) != 0) ok = false;
     if (close(out) != 0) ok = false;
-    if (!ok || rename(tmp.c_str(), dst.c_str()) != 0) {
+    // A target that appeared meanwhile is not replaced when it must not be.
+    if (ok && failIfExists && lstat(dst.c_str(), &st) == 0) ok = false;
+    if (!ok || Faulted(OSI_FOP_RENAME, dst) || rename(tmp.c_str(), dst.c_str()) != 0) {
         unlink(tmp.c_str());
         return 0;
     }
@@ -379,11 +548,32 @@ int OS_MoveFile(const char* from, const char* to, int replace) {
         OS_SetLastError(ERROR_ALREADY_EXISTS);
         return 0;
     }
-    if (rename(src.c_str(), dst.c_str()) != 0) {
-        OS_SetLastError((u32)ErrnoToError(errno));
+    int r = -1;
+    if (!Faulted(OSI_FOP_RENAME, dst)) {
+        if (replace) {
+            r = rename(src.c_str(), dst.c_str());
+        } else {
+            // Never over an entry that appeared since the check.
+            r = renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
+            if (r != 0 && (errno == EINVAL || errno == ENOSYS) && lstat(dst.c_str(), &st) != 0)
+                r = rename(src.c_str(), dst.c_str());
+        }
+    }
+    if (r != 0) {
+        OS_SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : (u32)ErrnoToError(errno));
         return 0;
     }
     return 1;
+}
+
+int OS_LinkOrCopyFile(const char* from, const char* to) {
+    std::string src, dst;
+    if (!Resolve(from, &src) || !Resolve(to, &dst)) return 0;
+    struct stat st, other;
+    if (lstat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || lstat(dst.c_str(), &other) == 0) return 0;
+    if (!Faulted(OSI_FOP_LINK, dst) && link(src.c_str(), dst.c_str()) == 0) return 1;
+    if (errno == EEXIST) return 0;
+    return OS_CopyFile(from, to, 1);  // another file system, or one without links
 }
 
 static bool NextEntry(OS_HFIND h, OS_FIND_DATA* data) {

@@ -285,12 +285,9 @@ int OS_BitBlt(OS_HDC dst, i32 x, i32 y, i32 w, i32 h, OS_HDC src, i32 sx, i32 sy
 int OS_StretchDIBits(OS_HDC dst, i32 x, i32 y, i32 w, i32 h, i32 sx, i32 sy, i32 sw, i32 sh, const void* bits,
                      const OS_BITMAPINFOHEADER* info, u32, u32) {
     if (!bits || !info || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return 0;
-    i32 bw = info->biWidth, bh = info->biHeight < 0 ? -info->biHeight : info->biHeight;
-    u16 bpp = info->biBitCount;
-    if (bw <= 0 || bh <= 0 || (bpp != 8 && bpp != 24 && bpp != 32) || info->biCompression != BI_RGB) return 0;
-    u64 stride = (((u64)bw * bpp + 31) / 32) * 4;
-    const u8* pal = (const u8*)info + info->biSize;
-    u32 colours = info->biClrUsed ? info->biClrUsed : 256;
+    OSI_DibFormat format;
+    if (OSI_DibFormatOf(info, &format)) return 0;
+    i32 bw = format.width, bh = format.height;
     std::lock_guard<std::recursive_mutex> mg(OSI_ModelLock);
     std::lock_guard<std::mutex> g(GdiLock);
     OSI_Dc* d = Dc(dst);
@@ -303,24 +300,12 @@ int OS_StretchDIBits(OS_HDC dst, i32 x, i32 y, i32 w, i32 h, i32 sx, i32 sy, i32
         // Row counted from the bottom of the picture, as the DIB has it.
         i64 fromBottom = (i64)sy + sh - 1 - ((i64)(dy - y) * sh / h);
         if (fromBottom < 0 || fromBottom >= bh) continue;
-        i64 memRow = info->biHeight < 0 ? bh - 1 - fromBottom : fromBottom;
-        const u8* row = (const u8*)bits + (u64)memRow * stride;
+        i64 memRow = format.topDown ? bh - 1 - fromBottom : fromBottom;
+        const u8* row = (const u8*)bits + (u64)memRow * format.stride;
         for (i32 dx = x0; dx < x1; dx++) {
             i64 fx = (i64)sx + (i64)(dx - x) * sw / w;
             if (fx < 0 || fx >= bw) continue;
-            u32 px;
-            if (bpp == 32) {
-                memcpy(&px, row + fx * 4, 4);
-            } else if (bpp == 24) {
-                const u8* p = row + fx * 3;
-                px = ((u32)p[2] << 16) | ((u32)p[1] << 8) | p[0];
-            } else {
-                u32 idx = row[fx];
-                if (idx >= colours) idx = 0;
-                const u8* c = pal + idx * 4;
-                px = ((u32)c[2] << 16) | ((u32)c[1] << 8) | c[0];
-            }
-            img->pixels[(size_t)dy * img->width + dx] = px | 0xFF000000u;
+            img->pixels[(size_t)dy * img->width + dx] = OSI_DibPixel(&format, row, fx) | 0xFF000000u;
         }
     }
     if (y1 > y0) MarkDirty(img, y0, y1);

@@ -270,8 +270,42 @@ const OS_BinaryResource* OSI_FindBinary(const char* name);
 // Decodes a BMP or PNG resource into top-down 0xAARRGGBB pixels.
 int OSI_DecodeImage(const u8* data, u32 size, i32* width, i32* height, std::vector<u32>* pixels);
 
+// ---- device-independent bitmaps ---------------------------------------------------------
+// What a DIB's header (followed by its masks and colour table) says about
+// its pixel rows.
+struct OSI_DibFormat {
+    i32 width, height;  // height without its sign
+    bool topDown;
+    u16 bits;
+    u32 masks[3];          // red, green, blue (16 and 32 bits)
+    const u8* palette;     // 1, 4 and 8 bits
+    u32 colours;           // entries of the colour table
+    u64 bitsOffset;        // of the rows in a packed DIB
+    u64 stride;            // bytes per row
+};
+// Null when StretchDIBits draws the DIB, else what is wrong.
+const char* OSI_DibFormatOf(const OS_BITMAPINFOHEADER* info, OSI_DibFormat* format);
+// The pixel at x of a row as 0x00RRGGBB.
+u32 OSI_DibPixel(const OSI_DibFormat* format, const u8* row, i64 x);
+
 // CP932 to UTF-8 for display; bytes that do not convert show as '?'.
 std::string OSI_DisplayText(const char* cp932);
+
+// ---- file changes (a seam for tests; the real back end never sets it) ------------------
+// Called before each change the file layer makes, with what it changes (the
+// new name for renames and links); a nonzero result is the errno the change
+// then fails with.
+enum OSI_FileOp {
+    OSI_FOP_CREATE = 1,  // a file opened for writing or made
+    OSI_FOP_WRITE,
+    OSI_FOP_SYNC,
+    OSI_FOP_RENAME,
+    OSI_FOP_LINK,
+    OSI_FOP_DELETE,
+    OSI_FOP_MKDIR,
+    OSI_FOP_RMDIR,
+};
+extern std::atomic<int (*)(u32 op, const char* nativePath)> OSI_FileFault;
 
 // ---- call log (headless assertions; the real back end keeps it off) ------------------
 extern std::atomic<int> OSI_LogEnabled;
@@ -287,6 +321,9 @@ void OSB_WaitEvent(u32 timeoutMs);
 void OSB_ModalIdle(OS_HWND dlg);
 // Something visible changed (model, picture, cursor); may be called from any thread.
 void OSB_Wake(void);
+// On the UI thread: draws the real window now when the model changed since
+// its last frame (UpdateWindow), whatever the frame pacing says.
+void OSB_DrawNow(void);
 int OSB_MessageBox(const char* textUtf8, const char* captionUtf8, u32 type);
 u32 OSB_Time(void);
 void OSB_Sleep(u32 ms);

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,10 +19,25 @@
 extern char** environ;
 
 namespace {
+// A named mutex is an exclusive POSIX record lock on its lock file.  Such a
+// lock belongs to the process: a forked child (SDL shows message boxes from
+// one) does not hold it, and it ends with the process.  Closing any
+// descriptor of the file drops the process's lock, so each lock file is
+// opened once per process and the handles of a name held here own nothing.
+struct MutexRec {
+    std::string path;
+    int fd;  // -1: owns nothing
+};
 std::mutex MutexLock;
-std::map<OS_HMUTEX, int> MutexFds;  // handle -> lock file descriptor (-1: owns nothing)
+std::map<OS_HMUTEX, MutexRec> Mutexes;
 OS_HMUTEX NextMutex = 1;
 std::atomic<int> ScreenSaverOn{1};
+
+bool HeldHere(const std::string& path) {
+    for (const auto& m : Mutexes)
+        if (m.second.fd >= 0 && m.second.path == path) return true;
+    return false;
+}
 }  // namespace
 
 OS_HMUTEX OS_CreateMutex(const char* name) {
@@ -31,20 +45,27 @@ OS_HMUTEX OS_CreateMutex(const char* name) {
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/";
     for (const char* p = name; p && *p; p++) path.push_back((*p == '/' || *p == '\\') ? '_' : *p);
     path += ".lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        OS_SetLastError(ERROR_ACCESS_DENIED);
-        return 0;
-    }
-    u32 error = ERROR_SUCCESS;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        fd = -1;
-        error = ERROR_ALREADY_EXISTS;
-    }
     std::lock_guard<std::mutex> g(MutexLock);
+    int fd = -1;
+    u32 error = ERROR_ALREADY_EXISTS;
+    if (!HeldHere(path)) {
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            OS_SetLastError(ERROR_ACCESS_DENIED);
+            return 0;
+        }
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fcntl(fd, F_SETLK, &lock) == 0) {
+            error = ERROR_SUCCESS;
+        } else {
+            close(fd);  // this process held no lock on the file
+            fd = -1;
+        }
+    }
     OS_HMUTEX h = NextMutex++;
-    MutexFds[h] = fd;
+    Mutexes[h] = MutexRec{path, fd};
     OS_SetLastError(error);
     OSI_Log("CreateMutex(%s)=%s", name, error == ERROR_ALREADY_EXISTS ? "exists" : "new");
     return h;
@@ -52,10 +73,10 @@ OS_HMUTEX OS_CreateMutex(const char* name) {
 
 void OS_CloseMutex(OS_HMUTEX m) {
     std::lock_guard<std::mutex> g(MutexLock);
-    auto it = MutexFds.find(m);
-    if (it == MutexFds.end()) return;
-    if (it->second >= 0) close(it->second);  // closing releases the lock
-    MutexFds.erase(it);
+    auto it = Mutexes.find(m);
+    if (it == Mutexes.end()) return;
+    if (it->second.fd >= 0) close(it->second.fd);  // closing releases the lock
+    Mutexes.erase(it);
     OSI_Log("CloseMutex");
 }
 

@@ -150,10 +150,8 @@ bool Save(const std::vector<RegKey>& keys) {
         for (size_t i = 1; i <= dir.size(); i++)
             if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
     }
-    std::string tmp = path + ".tmp";
+    std::ostringstream out;
     {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out) return false;
         out << "Windows Registry Editor Version 5.00\n";
         for (const RegKey& k : keys) {
             out << "\n[" << k.path << "]\n";
@@ -168,10 +166,9 @@ bool Save(const std::vector<RegKey>& keys) {
                 }
             }
         }
-        out.flush();
-        if (!out) return false;
     }
-    return rename(tmp.c_str(), path.c_str()) == 0;
+    std::string text = out.str();
+    return OS_WriteWholeFileNative(path.c_str(), text.data(), text.size()) != 0;
 }
 
 bool RootName(OS_HKEY root, std::string* out) {

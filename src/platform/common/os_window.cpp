@@ -440,7 +440,11 @@ int OS_ShowWindow(OS_HWND wnd, int cmd) {
     return wasVisible ? 1 : 0;
 }
 
-int OS_UpdateWindow(OS_HWND wnd) { return OS_IsWindow(wnd); }
+int OS_UpdateWindow(OS_HWND wnd) {
+    if (!OS_IsWindow(wnd)) return 0;
+    OSB_DrawNow();  // a change the program made shows before it goes on
+    return 1;
+}
 
 int OS_IsWindowVisible(OS_HWND wnd) {
     std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);

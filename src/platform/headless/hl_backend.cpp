@@ -38,7 +38,24 @@ void ClockChanged() {
     std::lock_guard<std::mutex> g(ClockLock);
     ClockMoved.notify_all();
 }
+HL_FileFaultHook FaultHook = nullptr;
+void* FaultContext = nullptr;
+
+int CallFaultHook(u32 op, const char* nativePath) {
+    HL_FileFaultHook hook = FaultHook;
+    return hook ? hook(FaultContext, (HL_FileOp)op, nativePath) : 0;
+}
 }  // namespace
+
+static_assert((int)HL_FOP_CREATE == (int)OSI_FOP_CREATE && (int)HL_FOP_RMDIR == (int)OSI_FOP_RMDIR,
+              "the file operations agree");
+
+void HL_SetFileFault(HL_FileFaultHook hook, void* context) {
+    OSI_FileFault = nullptr;
+    FaultHook = hook;
+    FaultContext = context;
+    if (hook) OSI_FileFault = CallFaultHook;
+}
 
 void HL_ResetBackend(void) {
     std::lock_guard<std::mutex> g(HlLock);
@@ -56,6 +73,10 @@ void HL_ResetBackend(void) {
     FullScreen = 0;
     SleepWaitsForClock = 0;
     ClockChanged();
+    OSI_FileFault = nullptr;
+    FaultHook = nullptr;
+    FaultContext = nullptr;
+    OS_ClearLinkFreeFolders();
 }
 
 void HL_SetTime(u32 ms) {
@@ -145,6 +166,8 @@ void OSB_WaitEvent(u32 timeoutMs) {
 }
 
 void OSB_Wake(void) {}
+
+void OSB_DrawNow(void) {}
 
 int OSB_MessageBox(const char* textUtf8, const char* captionUtf8, u32 type) {
     if (Echo) fprintf(stderr, "[%s] %s\n", captionUtf8, textUtf8);

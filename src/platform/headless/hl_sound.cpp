@@ -1,5 +1,6 @@
 // The headless audio device: it plays on the test clock, and keeps what it
 // mixed for the tests to compare.
+#include <algorithm>
 #include <vector>
 
 #include "platform/common/os_internal.h"
@@ -48,17 +49,21 @@ void OSB_SoundSync(void) {
     if (due <= MixedFrames) return;
     u64 n = due - MixedFrames;
     MixedFrames = due;
+    // What is kept stops at OutputCap (a clock that sleeps move on can run
+    // far ahead of the test).
+    auto room = [] { return Output.size() < OutputCap ? OutputCap - Output.size() : (size_t)0; };
     if (!OSI_SoundAnyPlaying()) {
         // Silence, without running the mixer over it.
-        size_t room = OutputCap - Output.size();
-        Output.insert(Output.end(), (size_t)(2 * n < room ? 2 * n : room), (i16)0);
+        size_t r = room();
+        Output.insert(Output.end(), (size_t)(2 * n < r ? 2 * n : r), (i16)0);
         return;
     }
     static i16 chunk[2 * 4096];
     while (n) {
         u32 k = n < 4096 ? (u32)n : 4096;
         OSI_SoundMixLocked(chunk, k);
-        if (Output.size() < OutputCap) Output.insert(Output.end(), chunk, chunk + 2 * k);
+        size_t keep = std::min((size_t)2 * k, room());
+        Output.insert(Output.end(), chunk, chunk + keep);
         n -= k;
     }
 }

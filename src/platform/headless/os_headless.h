@@ -181,6 +181,23 @@ u32 HL_GlyphsRasterised(void);
 // face and size, without the cache and without drawing: the reference the
 // glyph benchmarks measure against.  Returns a sum of ink so the work stays.
 u32 HL_FreeTypeReference(OS_HFONT font, const char* text, i32 count);
+// ---- file changes that fail --------------------------------------------------------------------
+// What the file layer is about to change (the new name for renames and links).
+enum HL_FileOp {
+    HL_FOP_CREATE = 1,  // a file opened for writing or made
+    HL_FOP_WRITE,
+    HL_FOP_SYNC,
+    HL_FOP_RENAME,
+    HL_FOP_LINK,
+    HL_FOP_DELETE,
+    HL_FOP_MKDIR,
+    HL_FOP_RMDIR,
+};
+// When set, called before each change with its native (UTF-8) path; a
+// nonzero result is the errno the change fails with (ENOSPC for a full
+// disk, EROFS for a read-only folder).  HL_Reset clears it.
+typedef int (*HL_FileFaultHook)(void* context, HL_FileOp op, const char* nativePath);
+void HL_SetFileFault(HL_FileFaultHook hook, void* context);
 
 // ---- the call log -----------------------------------------------------------------------------
 // Records layer calls with effects outside the program ("ShowWindow(...)",

@@ -144,7 +144,9 @@ int OSB_MessageBox(const char* textUtf8, const char* captionUtf8, u32 type) {
     box.buttons = buttons;
     int id = -1;
     if (SDL_ShowMessageBox(&box, &id) != 0) {
-        fprintf(stderr, "[%s] %s\n", captionUtf8, textUtf8);
+        // The text still reaches the player at a terminal; the box's default
+        // answer is taken.  The desktop tests look for this line.
+        fprintf(stderr, "message box not shown (%s): [%s] %s\n", SDL_GetError(), captionUtf8, textUtf8);
         return escape;
     }
     SDLB_CursorInvalidate();  // the box may have shown the system pointer

@@ -779,6 +779,14 @@ void OSB_WaitEvent(u32 timeoutMs) {
 }
 
 void OSB_ModalIdle(OS_HWND) { OSB_WaitEvent(10); }
+void OSB_DrawNow(void) {
+    if (!SDLB_Ready || !SDLB_OnUiThread()) return;
+    u32 now = OSB_Time();
+    if (OSI_ModelGeneration != SDLB_Snap.generation) Resnap(now);
+    if (!A.shown || A.minimized || !NeedFrame) return;
+    NeedFrame = RedrawAll = false;
+    if (SDLB_RenderFrame(now, true)) LastFrame = now;
+}
 
 void OSB_Wake(void) {
     if (WakeFlag.exchange(1) == 0 && SDLB_Ready) {
