@@ -111,6 +111,48 @@ void DISP_SnowFadeLevel16(void);
 void DISP_SnowFadeLevel256(void);
 void DISP_SnowMaskLevel(void);
 
+// ---- drawing layers ---------------------------------------------------------------------------
+// Draws the image slot CurSlot of the layer CurLayer into the back buffer at
+// the level that LayerStepTable left in TransStep: places and clips it,
+// then calls the blitter of its transition (or, for a moved, turned, zoomed
+// or row-interleaved layer, the rasteriser).  The layer's position is the
+// same afterwards.
+void DISP_DrawLayer(void);
+// The plain blitters (PlainBlitTable) and their twins for a layer whose
+// vertical quake runs (QuakeBlitTable); each also ends the page change when
+// its level is the last.
+void DISP_BlitCut(void);
+void DISP_BlitDither(void);
+void DISP_BlitFade(void);
+void DISP_BlitWhite(void);
+void DISP_BlitMask(void);
+void DISP_BlitQuakeCut(void);
+void DISP_BlitQuakeDither(void);
+void DISP_BlitQuakeFade(void);
+void DISP_BlitQuakeWhite(void);
+void DISP_BlitQuakeMask(void);
+// The dither blitters' rows of row phase 0 to 3 (DitherScreenRow,
+// DitherSrcRow), for opaque pictures and for pictures with alpha.
+void DISP_DitherRowLayer0(void);
+void DISP_DitherRowLayer1(void);
+void DISP_DitherRowLayer2(void);
+void DISP_DitherRowLayer3(void);
+void DISP_DitherRowLayerA0(void);
+void DISP_DitherRowLayerA1(void);
+void DISP_DitherRowLayerA2(void);
+void DISP_DitherRowLayerA3(void);
+
+// Fills PlainBlitTable, QuakeBlitTable and the dither row tables, and
+// chooses the blitters' kernels for the processor.
+void DISP_FillBlitTables(void);
+
+// The kernel sets of the blitters: the plain one, SSE2 and AVX2.
+enum BlitKernelKind { BLIT_KERNELS_SCALAR, BLIT_KERNELS_SSE2, BLIT_KERNELS_AVX2 };
+// The set of a kind; null when the processor cannot run it.
+const BlitKernelSet* DISP_KernelSet(u32 kind);
+// The fastest set the processor runs (AVX2 when it has it, else SSE2).
+const BlitKernelSet* DISP_BestKernelSet(void);
+
 // ---- loaders and page flips ----------------------------------------------------------------
 // Executors of the idle pass (UI thread; each takes GameLock itself).
 void DISP_BpxLoad(void);
@@ -166,6 +208,6 @@ u32 SYS_LoadSystemSheet(void);
 // the extent are then as they were.
 u32 DISP_CutSheet(const u8* file, u32 size);
 
-// Fills LayerStepTable, SnowStepTable, the load executors of the idle pass
-// and the sine and cosine tables.
+// Fills LayerStepTable, SnowStepTable, the blitters' tables and kernels,
+// the load executors of the idle pass and the sine and cosine tables.
 void DISP_FillTables(void);

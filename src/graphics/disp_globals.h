@@ -332,11 +332,104 @@ struct UiPiece {
     G(u16, MsgWindowMaxX, 0)         \
     G(u16, MsgWindowMaxY, 0)
 
+// ---- drawing a slot ------------------------------------------------------------------
+// What the dispatcher leaves for the plain blitters: the part of the slot that
+// lands inside the clip window and the screen (and, for a mask wipe, inside
+// the mask), found once per drawn slot so that the blitters only walk rows.
+struct BlitRectRec {
+    i32 Rows;       // rows drawn; 0 or Width 0: nothing
+    i32 Width;      // pixels drawn per row
+    i32 SrcRow;     // first image row drawn
+    i32 SrcCol;     // first image column drawn
+    i32 WinRow;     // window row of the first drawn row (row phase, mask row)
+    i32 WinCol;     // window column of the first drawn pixel (column phase, mask column)
+    i32 ScreenRow;  // back-buffer memory row of the first drawn row
+    i32 ScreenCol;  // back-buffer column of the first drawn pixel
+    i32 Pitch;      // pixels per image row (the slot's SubW)
+    const u32* Pixels;  // the slot's pixels
+    const u8* Mask;     // the layer's mask (a mask of zeros when none is loaded)
+};
+
+// The row kernels of the blitters, one set per instruction set; the
+// dispatcher's tables use the set chosen at start-up.  Every set gives the
+// same pixels as the plain one (the reference).  n pixels of one row each.
+struct MaskWipeStep {
+    i64 Step;    // the wipe position (TransStep, not limited)
+    i32 Soft;    // the soft edge's width (the layer's TransSoft)
+    i32 Weight;  // 256 / Soft (256 for a hard edge)
+};
+struct BlitKernelSet {
+    const char* Name;
+    // The alpha rule: alpha 0 skips, 255 copies, others blend.
+    void (*Alpha)(u32* dst, const u32* src, u32 n);
+    // Blend with one factor, 0 to 256.
+    void (*Blend)(u32* dst, const u32* src, u32 n, u32 factor);
+    // A picture with alpha fading at a level 0-255.
+    void (*FadeAlpha)(u32* dst, const u32* src, u32 n, u32 level);
+    // The whitened picture (channels raised, saturating; alpha byte 0),
+    // stored (opaque) or drawn by the alpha rule.
+    void (*White)(u32* dst, const u32* src, u32 n, u32 raise);
+    void (*WhiteAlpha)(u32* dst, const u32* src, u32 n, u32 raise);
+    // Pixel x is drawn when bit (x & 3) of pattern is set: copied, or drawn
+    // by the alpha rule.
+    void (*Dither)(u32* dst, const u32* src, u32 n, u32 pattern);
+    void (*DitherAlpha)(u32* dst, const u32* src, u32 n, u32 pattern);
+    // The mask wipe of the incoming and of the outgoing page, opaque and
+    // with alpha; mask[x] is pixel x's mask value.
+    void (*MaskIn)(u32* dst, const u32* src, const u8* mask, u32 n, const MaskWipeStep* w);
+    void (*MaskInAlpha)(u32* dst, const u32* src, const u8* mask, u32 n, const MaskWipeStep* w);
+    void (*MaskOut)(u32* dst, const u32* src, const u8* mask, u32 n, const MaskWipeStep* w);
+    void (*MaskOutAlpha)(u32* dst, const u32* src, const u8* mask, u32 n, const MaskWipeStep* w);
+};
+extern const BlitKernelSet DISP_ScalarKernels;
+extern const BlitKernelSet DISP_Sse2Kernels;
+extern const BlitKernelSet DISP_Avx2Kernels;  // only for processors with AVX2
+
+// DISP_NoTransition, then the row routines of row phases 0 to 3.
+#define DITHER_ROW_TABLE_SIZE 5
+
+#define DISP_GLOBALS_DRAW(G, A)                          \
+    G(i32, ClipLeft, 0)                                  \
+    G(i32, ClipRightEx, 0)                               \
+    G(i32, ClipRight, 0)                                 \
+    G(i32, ClipTop, 0)                                   \
+    G(i32, ClipBottom, 0)                                \
+    G(i32, ClipBottomIn, 0)                              \
+    G(i32, RowEnd, 0)                                    \
+    G(i32, ClipRowOffset, 0)                             \
+    G(i32, SpanClipLeft, 0)                              \
+    G(i32, SpanClipRight, 0)                             \
+    G(u32*, BlitDst, nullptr)                            \
+    G(const u32*, BlitSrc, nullptr)                      \
+    G(i32, BlitWidth, 0)                                 \
+    G(i32, BlitSrcSkip, 0)                               \
+    G(i32, BlitColShift, 0)                              \
+    G(i32, BlitRowShift, 0)                              \
+    G(i32, BlitSkipToRow, 0)                             \
+    G(const u8*, MaskRow, nullptr)                       \
+    G(i32, QuakeRowTop, 0)                               \
+    G(i32, QuakeRowEndUp, 0)                             \
+    G(i32, QuakeRowEndDown, 0)                           \
+    G(i32, SavedPosX, 0)                                 \
+    G(i32, SavedPosY, 0)                                 \
+    G(i32, SavedPosZ, 0)                                 \
+    G(i32, TransStepInv, 0)                              \
+    G(u16, DitherMask, 0)                                \
+    G(i32, DitherScreenRow, 0)                           \
+    G(i32, DitherSrcRow, 0)                              \
+    G(BlitRectRec, BlitRect, {})                         \
+    A(DISP_Routine, PlainBlitTable, TRANS_TYPE_COUNT)    \
+    A(DISP_Routine, QuakeBlitTable, TRANS_TYPE_COUNT)    \
+    A(DISP_Routine, DitherRowLayerTable, DITHER_ROW_TABLE_SIZE) \
+    A(DISP_Routine, DitherRowLayerAlphaTable, DITHER_ROW_TABLE_SIZE) \
+    G(const BlitKernelSet*, BlitKernels, &DISP_ScalarKernels)
+
 DISP_GLOBALS_PAGES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_SHEET(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_LAYERS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_TRANS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_LOAD(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+DISP_GLOBALS_DRAW(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 
 // Releases every buffer of the slots, layers and load pipelines (at
 // shutdown, and before a reset).

@@ -359,6 +359,7 @@ void DISP_FillTables(void) {
     SnowStepTable[TRANS_FADE] = DISP_SnowFadeLevel256;
     SnowStepTable[TRANS_WHITE] = DISP_SnowFadeLevel256;
     SnowStepTable[TRANS_MASK] = DISP_SnowMaskLevel;
+    DISP_FillBlitTables();
     LoadExecutorTable[LOAD_IMAGE] = DISP_BpxLoad;
     LoadExecutorTable[LOAD_MASK] = DISP_MskLoad;
     LoadExecutorTable[LOAD_FLIP] = DISP_FlipLayer;

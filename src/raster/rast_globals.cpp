@@ -6,6 +6,8 @@
 i32 SinTable[TRIG_TABLE_SIZE];
 i32 CosTable[TRIG_TABLE_SIZE];
 
+RAST_GLOBALS_TABLES(TALVEK_DEFINE_G, TALVEK_DEFINE_A)
+
 void RAST_FillTrigTables(void) {
     const double pi = 3.14159265358979323846;
     for (u32 k = 0; k < TRIG_TABLE_SIZE; k++) {
@@ -15,4 +17,4 @@ void RAST_FillTrigTables(void) {
     }
 }
 
-void RAST_ResetGlobals(void) {}
+void RAST_ResetGlobals(void) { RAST_GLOBALS_TABLES(TALVEK_RESET_G, TALVEK_RESET_A) }

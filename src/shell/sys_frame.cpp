@@ -112,18 +112,50 @@ static void DispatchSystemScene(void) {
     if (ScriptYield == 0) SkipSleep = 1;
 }
 
+// What moves on layers 0-127 and the particle groups, and the running and
+// looping animations and spins that the frame interval counts.
+static void ScenarioActivity(void) {
+    AnyAnimRunning = AnyAnimLoop = AnySpin = 0;
+    LayersAnimating = SYS_LayersMoving(0, 128) | SYS_ParticlesInTransition();
+    if (LayersAnimating) LayerAnimSticky = 1;
+    if (NoWaitEffects) LayersAnimating = 0;
+}
+
+static bool FrameTimeCome(void) { return (i32)(NowMs - NextFrameTime) > 0; }
+
+// Particles are drawn while they animate, or with every recomposition when
+// their animation is off.
+static u32 AnyParticleGroupActive(void) {
+    for (const SnowGroupRec& g : SnowGroup)
+        if (g.Active) return 1;
+    return 0;
+}
+
 static void ScenarioOnly(void) {
     if (BacklogActive == 0) {
         ExpireWaits(&TimeWait, &TimerWait, ScriptTimer);
         // SUB_PageNext at the end of PageTimeWait and in auto mode: with the page end and backlog
-        if (LayersAnimating) LayerAnimSticky = 1;
-        if (NoWaitEffects) LayersAnimating = 0;
+        ScenarioActivity();
         ScriptBusy = SYS_ScenarioBusy();
         if (ScriptBusy == 0) DispatchScenario(true);
     }
     // SUB_SaveSceneEnter, CMD_LOADMENU, SUB_ReturnTitle for the requests: with the save and load screens
     if (LayerAnimSticky) FullRedraw = 1;
-    // The render decision, the render pass and SYS_FrameIntervalScenario: with frame composition
+    // 4. TextDue = (NowMs - TextRevealTime > TextSpeed) AND (TextRedraw OR WindowRedraw OR MessageWindowShown)
+    // AND CurOpcode < 3 AND PageWait = 0 AND BacklogActive = 0 AND PageHasText: with the message text.
+    TextDue = 0;
+    ParticlesDue = ((SnowAnimation && AnyParticleGroupActive()) || (SnowAnimation == 0 && FullRedraw)) ? 1 : 0;
+    // 5. The render decision.
+    bool render = ((ScriptYield || NoWaitEffects) && FrameTimeCome() &&
+                   ((DrawEnabled && (FullRedraw || PageWait || ChoiceActive || AnyAnimRunning || ParticlesDue)) ||
+                    HoldSkip || SkipMode || TimerWait.Active)) ||
+                  (DrawEnabled && TextDue) || ForceRedraw;
+    if (!render) return;
+    // 6, 7.
+    SYS_RenderScenario();
+    u32 terms = (TextBoxes[0].InUse || TextBoxes[1].InUse ? 1 : 0) + (ParticlesDue ? 1 : 0) + (AnySpin ? 1 : 0) +
+                (AnyAnimLoop ? 1 : 0);
+    SYS_FrameIntervalScenario(NowMs - PrevFrameTime, terms);
 }
 
 static void WithSystemScene(void) {
@@ -131,8 +163,7 @@ static void WithSystemScene(void) {
     LayersAnimating2nd = 0;
     if (BacklogActive == 0) {
         ExpireWaits(&TimeWait, &TimerWait, ScriptTimer);
-        if (LayersAnimating) LayerAnimSticky = 1;
-        if (NoWaitEffects) LayersAnimating = 0;
+        ScenarioActivity();
         ScriptBusy = SYS_ScenarioBusy();
         if (ScriptBusy == 0) {
             DispatchScenario(false);
@@ -140,13 +171,31 @@ static void WithSystemScene(void) {
         }
     }
     ExpireWaits(&TimeWait2nd, &TimerWait2nd, ScriptTimer2nd);
+    // 4. The system scene's layers 128-255.
+    u32 moves2nd = SYS_LayersMoving(128, 256);
+    if (moves2nd) SysAnimSticky = 1;
+    LayersAnimating2nd = NoWaitEffects2nd ? 0 : moves2nd;
     SoundWait = ComputeSoundWait();
     ScriptBusy2nd = SYS_SystemSceneBusy();
     if (ScriptBusy2nd == 0) DispatchSystemScene();
     if (ScreenLive && ScenarioYielded) ScriptYield = 1;
     if (LayerAnimSticky) FullRedraw = 1;
     if (SysAnimSticky) SysLayersRedraw = 1;
-    // The render decision, the render pass and SYS_FrameIntervalSystemScene: with frame composition
+    // 7. TextDue = (NowMs - TextRevealTime > TextSpeed) AND CurOpcode < 3 AND PageWait = 0 AND BacklogActive = 0
+    // AND MessageWindowShown AND PageHasText AND ScreenLive: with the message text.
+    TextDue = 0;
+    ParticlesDue =
+        (((SnowAnimation && AnyParticleGroupActive()) || (SnowAnimation == 0 && FullRedraw)) && ScreenLive) ? 1 : 0;
+    // 8. The render decision.
+    bool render = ((ScriptYield || NoWaitEffects || NoWaitEffects2nd) && FrameTimeCome() &&
+                   ((DrawEnabled && ((FullRedraw && ScreenLive) || SysLayersRedraw || (ScreenLive && PageWait) ||
+                                     AnyAnimRunning || ParticlesDue)) ||
+                    HoldSkip || SkipMode || TimerWait.Active)) ||
+                  (DrawEnabled && TextDue);
+    if (!render) return;
+    // 9, 10.
+    SYS_RenderSystemScene();
+    SYS_FrameIntervalSystemScene(NowMs - PrevFrameTime);
 }
 
 void SYS_GameFrame(void) {

@@ -33,6 +33,11 @@
     G(u32, VoiceInstalled, 0)     \
     G(u8, GameNumber, 0)
 
+// The back buffer and the layer cache: 640 by 480 32-bit pixels, bottom-up.
+#define GAME_WIDTH 640
+#define GAME_HEIGHT 480
+#define BACKBUFFER_BYTES (GAME_WIDTH * GAME_HEIGHT * 4)
+
 // Windows, device contexts, buffers, fonts, locks and the game thread.
 #define SYS_GLOBALS_STARTUP(G, A)                  \
     G(OS_HMUTEX, SingleInstanceMutex, 0)           \
@@ -235,7 +240,16 @@ struct TextInputBox {
     G(u32, LayerCacheValid, 0)          \
     G(u32, CacheQuietPass, 0)           \
     G(u32, RenderRequest, 0)            \
-    G(u32, SysLayersQuietPass, 0)
+    G(u32, SysLayersQuietPass, 0)       \
+    G(u32, SysLayersStable, 0)          \
+    G(u32, PresentFull, 0)              \
+    G(u32, TextDue, 0)                  \
+    G(u32, ParticlesDue, 0)             \
+    G(u32, AnyAnimRunning, 0)           \
+    G(u32, AnyAnimLoop, 0)              \
+    G(u32, AnySpin, 0)                  \
+    G(u32, LoadFadeIn, 0)               \
+    G(u32, TitleFadeIn, 0)
 
 SYS_GLOBALS_TITLES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_FOLDERS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)

@@ -365,9 +365,6 @@ void SYS_FillTables(void) {
     SND_FillTables();
     // AffineEvenTable, AffineOddTable, AffineAllTable: with the affine quad rasteriser
     // PerspEvenTable, PerspOddTable, PerspAllTable: with the perspective tile rasteriser
-    // QuakeBlitTable (DISP_BlitQuakeCut ... DISP_BlitQuakeMask): with the plain blitters
-    // PlainBlitTable (DISP_BlitCut ... DISP_BlitMask): with the plain blitters
-    // DitherRowLayerAlphaTable, DitherRowLayerTable (DISP_NoTransition, the row routines): with the plain blitters
     // SnowDrawTable (DISP_DrawSnowCut ... DISP_DrawSnowMask): with the particle sprite drawers
     // SnowDitherQuakeAlphaTable, SnowDitherQuakeTable: with the particle sprite drawers
     // SnowDitherAlphaTable, SnowDitherTable: with the particle sprite drawers

@@ -21,10 +21,6 @@
 
 extern const OS_ResourceTable SYS_Resources;
 
-#define GAME_WIDTH 640
-#define GAME_HEIGHT 480
-#define BACKBUFFER_BYTES (GAME_WIDTH * GAME_HEIGHT * 4)
-
 void SYS_CreateLocks(void) {
     OS_InitializeCriticalSection(&GameLock);
     OS_InitializeCriticalSection(&CursorLock);

@@ -78,6 +78,28 @@ u8 SYS_SystemSceneBusy(void);
 void SYS_FrameIntervalScenario(u32 dt, u32 activityTerms);
 void SYS_FrameIntervalSystemScene(u32 dt);
 
+// ---- the render pass -------------------------------------------------------------------
+// The render pass of a frame, without a system scene and with one: the
+// lower layers restored or recomposed, the layer cache, the message window,
+// the system scene's layers, the screen-change layer, and the picture
+// presented (nothing while a movie plays).
+void SYS_RenderScenario(void);
+void SYS_RenderSystemScene(void);
+// A full recomposition of layers 0-127 into the cleared back buffer.
+void SYS_Recompose(void);
+// The back buffer into the layer cache.
+void SYS_StoreLayerCache(void);
+// Copies the rectangle of the back buffer (top-down client coordinates) to
+// the window.
+void SYS_Present(i32 x, i32 y, i32 w, i32 h);
+// 1 when one of the layers first..end - 1 moves (a page change, a tween, a
+// path, a one-shot animation or a changed pose); also ORs their running
+// animations, looping animations and spins into AnyAnimRunning,
+// AnyAnimLoop and AnySpin.
+u32 SYS_LayersMoving(u16 first, u16 end);
+// 1 when a particle group's transition runs.
+u32 SYS_ParticlesInTransition(void);
+
 // ---- the confirmation dialogs ---------------------------------------------------------
 intptr_t SYS_EndDlgProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);
 intptr_t SYS_RestartDlgProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);

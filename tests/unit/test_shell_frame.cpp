@@ -196,6 +196,7 @@ TEST_F(Frame, ResumePointsKeepTheOpcodesOwnOffset) {
 TEST_F(Frame, AFinishedPageIsTakenAwayBeforeACommandAboveFour) {
     PageHasName = PageHasText = 1;
     NameClosePending = TextClosePending = 1;
+    NextFrameTime = 100000;  // no render pass yet, which would draw and clear the flags
     SYS_GameFrame();
     EXPECT_EQ(PageHasName, 0u);
     EXPECT_EQ(PageHasText, 0u);

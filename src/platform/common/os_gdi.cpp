@@ -2,6 +2,8 @@
 // clip regions.
 #include "platform/os_gdi.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -52,22 +54,36 @@ OSI_Image* WindowImage(OS_HWND wnd) {
         img.pixels.swap(fresh);
         img.width = cw;
         img.height = ch;
-        img.dirtyTop = 0;
+        img.dirtyTop = img.dirtyLeft = 0;
         img.dirtyBottom = ch;
+        img.dirtyRight = cw;
         OSI_ModelGeneration++;  // a window that has (or resized) its picture looks different
     }
     return &img;
 }
 
-void MarkDirty(OSI_Image* img, i32 top, i32 bottom) {
+void MarkDirty(OSI_Image* img, i32 left, i32 top, i32 right, i32 bottom) {
     if (img->dirtyTop >= img->dirtyBottom) {
         img->dirtyTop = top;
         img->dirtyBottom = bottom;
+        img->dirtyLeft = left;
+        img->dirtyRight = right;
     } else {
         img->dirtyTop = std::min(img->dirtyTop, top);
         img->dirtyBottom = std::max(img->dirtyBottom, bottom);
+        img->dirtyLeft = std::min(img->dirtyLeft, left);
+        img->dirtyRight = std::max(img->dirtyRight, right);
     }
     img->generation++;
+}
+
+// A row into a window's picture, which is opaque: four pixels at a time.
+void CopyOpaque(u32* to, const u32* from, i32 n) {
+    const __m128i alpha = _mm_set1_epi32((int)0xFF000000u);
+    i32 i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128((__m128i*)(to + i), _mm_or_si128(_mm_loadu_si128((const __m128i*)(from + i)), alpha));
+    for (; i < n; i++) to[i] = from[i] | 0xFF000000u;
 }
 
 // Pixel of a 32-bit bitmap in top-down coordinates.
@@ -260,9 +276,9 @@ int OS_BitBlt(OS_HDC dst, i32 x, i32 y, i32 w, i32 h, OS_HDC src, i32 sx, i32 sy
         for (i32 ry = y0; ry < y1; ry++) {
             const u32* from = BitmapPixel(sb, sx + (x0 - x), sy + (ry - y));
             u32* to = &img->pixels[(size_t)ry * img->width + x0];
-            for (i32 i = 0; i < x1 - x0; i++) to[i] = from[i] | 0xFF000000u;
+            CopyOpaque(to, from, x1 - x0);
         }
-        MarkDirty(img, y0, y1);
+        MarkDirty(img, x0, y0, x1, y1);
         OSI_PresentCount++;
         OSB_Wake();
         return 1;
@@ -308,7 +324,7 @@ int OS_StretchDIBits(OS_HDC dst, i32 x, i32 y, i32 w, i32 h, i32 sx, i32 sy, i32
             img->pixels[(size_t)dy * img->width + dx] = OSI_DibPixel(&format, row, fx) | 0xFF000000u;
         }
     }
-    if (y1 > y0) MarkDirty(img, y0, y1);
+    if (y1 > y0 && x1 > x0) MarkDirty(img, x0, y0, x1, y1);
     OSB_Wake();
     return y1 > y0 ? y1 - y0 : 0;
 }

@@ -43,7 +43,9 @@ struct OSI_Image {
     i32 width = 0, height = 0;
     std::vector<u32> pixels;
     u32 generation = 0;  // bumped on every change; the back end uploads on change
-    i32 dirtyTop = 0, dirtyBottom = 0;  // rows changed since the back end last looked
+    // The rectangle changed since the back end last looked (none when
+    // dirtyTop >= dirtyBottom): the back end uploads only that.
+    i32 dirtyTop = 0, dirtyBottom = 0, dirtyLeft = 0, dirtyRight = 0;
 };
 
 struct OSI_Window {

@@ -54,9 +54,9 @@ struct Picture {
     i32 w = 0, h = 0;
     u32 gen = 0;
     bool valid = false;
-    // Rows copied under the model lock and not yet uploaded.
+    // The changed rectangle, copied under the model lock and not yet uploaded.
     std::vector<u32> staging;
-    i32 stageW = 0, stageH = 0, stageTop = 0, stageRows = 0;
+    i32 stageW = 0, stageH = 0, stageLeft = 0, stageTop = 0, stageCols = 0, stageRows = 0;
     bool pending = false, full = false;
     bool seen = false;
 };
@@ -68,20 +68,28 @@ void Stage(Picture& p, OSI_Image& img) {
     if (img.width <= 0 || img.height <= 0) return;
     bool sameSize = p.valid && p.w == img.width && p.h == img.height;
     if (sameSize && p.gen == img.generation && !p.pending) return;
-    bool full = !sameSize || img.dirtyTop >= img.dirtyBottom || p.pending;
+    bool full = !sameSize || img.dirtyTop >= img.dirtyBottom || img.dirtyLeft >= img.dirtyRight || p.pending;
     i32 top = full ? 0 : std::clamp(img.dirtyTop, 0, img.height);
     i32 bottom = full ? img.height : std::clamp(img.dirtyBottom, top, img.height);
-    p.staging.assign(img.pixels.begin() + (size_t)top * img.width, img.pixels.begin() + (size_t)bottom * img.width);
+    i32 left = full ? 0 : std::clamp(img.dirtyLeft, 0, img.width);
+    i32 right = full ? img.width : std::clamp(img.dirtyRight, left, img.width);
+    i32 cols = right - left;
+    p.staging.resize((size_t)cols * (size_t)(bottom - top));
+    for (i32 y = top; y < bottom; y++)
+        memcpy(&p.staging[(size_t)(y - top) * cols], &img.pixels[(size_t)y * img.width + left], (size_t)cols * 4);
     p.stageW = img.width;
     p.stageH = img.height;
+    p.stageLeft = left;
     p.stageTop = top;
+    p.stageCols = cols;
     p.stageRows = bottom - top;
     p.full = full;
     p.pending = true;
     p.gen = img.generation;
-    img.dirtyTop = img.dirtyBottom = 0;
+    img.dirtyTop = img.dirtyBottom = img.dirtyLeft = img.dirtyRight = 0;
 }
 
+// One upload of the staged rectangle into the picture's texture.
 void Upload(Picture& p) {
     if (!p.pending) return;
     if (!p.tex) glGenTextures(1, &p.tex);
@@ -94,16 +102,14 @@ void Upload(Picture& p) {
         if (p.w != p.stageW || p.h != p.stageH || !p.valid)
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.stageW, p.stageH, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     }
-    if (p.stageRows > 0)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, p.stageTop, p.stageW, p.stageRows, GL_BGRA, GL_UNSIGNED_BYTE,
+    if (p.stageRows > 0 && p.stageCols > 0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, p.stageLeft, p.stageTop, p.stageCols, p.stageRows, GL_BGRA, GL_UNSIGNED_BYTE,
                         p.staging.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     p.w = p.stageW;
     p.h = p.stageH;
     p.valid = true;
     p.pending = false;
-    p.staging.clear();
-    p.staging.shrink_to_fit();
 }
 
 void DropTexture(Picture& p) {
@@ -365,8 +371,8 @@ void StageAndUpload() {
             Picture& p = Pictures[h];
             Stage(p, w->image);
             if (p.pending)
-                AddDamage(ImVec2(at.x, at.y + (float)p.stageTop),
-                          ImVec2(at.x + (float)p.stageW, at.y + (float)(p.stageTop + p.stageRows)));
+                AddDamage(ImVec2(at.x + (float)p.stageLeft, at.y + (float)p.stageTop),
+                          ImVec2(at.x + (float)(p.stageLeft + p.stageCols), at.y + (float)(p.stageTop + p.stageRows)));
         };
         if (SDLB_Snap.hasImage) stage(SDLB_Snap.main, ImVec2(0, (float)SDLB_Snap.menuH));
         for (const SDLB_Dialog& d : SDLB_Snap.dialogs)
@@ -1339,6 +1345,8 @@ bool SDLB_RenderFrame(u32 now, bool all) {
     ApplyActs();
     return true;
 }
+
+void SDLB_FinishFrame(void) { glFinish(); }
 
 void SDLB_FontTextureRebuild(void (*build)(void)) {
     R->destroyFonts();

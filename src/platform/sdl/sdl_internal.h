@@ -110,6 +110,8 @@ void SDLB_FontTextureRebuild(void (*build)(void));
 // changed pictures are redrawn (and nothing when none changed).  Returns 1
 // when a frame was shown.
 bool SDLB_RenderFrame(u32 now, bool all);
+// Waits until the frame drawn last is on the screen.
+void SDLB_FinishFrame(void);
 // Where the canvas lies in the window: logical = (window - off) / scale.
 struct SDLB_Placement {
     float scale = 1, offX = 0, offY = 0;

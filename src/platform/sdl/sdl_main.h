@@ -8,3 +8,7 @@
 int SDLP_Init(const char* programName);
 // Closes what SDLP_Init opened.
 void SDLP_Quit(void);
+// Draws a frame now with what was presented since the last one, without
+// the pacing of the UI thread's loop, and waits until it is on the screen
+// (benchmarks).  Returns 1 when a frame was drawn.
+int SDLP_DrawNow(void);

@@ -763,6 +763,21 @@ void OSB_Pump(void) {
     }
 }
 
+int SDLP_DrawNow(void) {
+    if (!SDLB_Ready || !SDLB_OnUiThread()) return 0;
+    u32 now = OSB_Time();
+    if (OSI_ModelGeneration != SDLB_Snap.generation || !SDLB_Snap.main) Resnap(now);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Handle(e, now);
+    WakeFlag = 0;
+    bool all = RedrawAll;
+    NeedFrame = RedrawAll = false;
+    if (!SDLB_RenderFrame(now, all)) return 0;
+    LastFrame = now;
+    SDLB_FinishFrame();
+    return 1;
+}
+
 void OSB_WaitEvent(u32 timeoutMs) {
     if (!SDLB_Ready || !SDLB_OnUiThread()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<u32>(timeoutMs, 5)));

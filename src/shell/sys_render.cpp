@@ -1,0 +1,311 @@
+// The render pass of the frame loop: brings the back buffer up to date in
+// the order of composition (layers 0-127, the message window, the system
+// scene's layers 128-255, the screen-change layer 256) and copies the
+// picture to the window.  Layers 0-127 are recomposed only while something
+// moves or the layer cache is not valid; after two quiet passes the cache
+// holds them and passes in which only the message window, its text or the
+// choices change restore the picture from it.
+#include <cstring>
+
+#include "graphics/disp.h"
+#include "platform/os_gdi.h"
+#include "script/sub_globals.h"
+#include "shell/sys_globals.h"
+#include "shell/sys_main.h"
+#include "sound/snd_globals.h"
+
+#define SCENARIO_LAYER_END 128
+#define SYSTEM_LAYER_END 256
+
+// ---- what moves --------------------------------------------------------------------------
+
+static bool LayerMoves(u16 layer) {
+    const LayerStateRec& l = LayerState[layer];
+    return ImageSlot[2 * layer].TransProgress || ImageSlot[2 * layer + 1].TransProgress ||
+           l.AnimRunning != l.AnimLoop || l.PoseChanged || l.PanActiveX || l.PanActiveY || l.QuakeActiveX ||
+           l.QuakeActiveY || l.PanPathActive || l.MoveActiveX || l.MoveActiveY || l.MoveActiveZ || l.RotActiveX ||
+           l.RotActiveY || l.RotActiveZ || l.ZoomActive || l.SwayActiveX || l.SwayActiveY || l.SwayActiveZ ||
+           l.KeyActive;
+}
+
+static bool LayerSpins(const LayerStateRec& l) { return l.SpinActiveX || l.SpinActiveY || l.SpinActiveZ; }
+
+u32 SYS_LayersMoving(u16 first, u16 end) {
+    u32 moves = 0;
+    for (u16 layer = first; layer < end; layer++) {
+        const LayerStateRec& l = LayerState[layer];
+        moves |= LayerMoves(layer) ? 1 : 0;
+        AnyAnimRunning |= l.AnimRunning ? 1 : 0;
+        AnyAnimLoop |= l.AnimLoop ? 1 : 0;
+        AnySpin |= LayerSpins(l) ? 1 : 0;
+    }
+    return moves;
+}
+
+u32 SYS_ParticlesInTransition(void) {
+    for (const SnowGroupRec& g : SnowGroup)
+        if (g.TransRunning) return 1;
+    return 0;
+}
+
+// A quiet pass: nothing of the layers moves, a running animation and a spin
+// counted as moving.
+static bool LayersQuiet(u16 first, u16 end) {
+    for (u16 layer = first; layer < end; layer++) {
+        const LayerStateRec& l = LayerState[layer];
+        if (LayerMoves(layer) || l.AnimRunning || LayerSpins(l)) return false;
+    }
+    return true;
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+static bool SlotDrawn(u16 layer, u16 slot) {
+    const ImageSlotRec& s = ImageSlot[slot];
+    return s.Shown && (s.Present || LayerState[layer].SerialBound);
+}
+
+static void StepLevel(u16 layer) {
+    u8 type = LayerState[layer].TransType;
+    DISP_Routine step = type < TRANS_TYPE_COUNT ? LayerStepTable[type] : nullptr;
+    if (step) step();
+}
+
+// The layers first..end - 1 in order: each layer's tweens and animation,
+// then its two slots in slot order (the level computed once, before the
+// first drawn slot), then the particle groups that belong to it.
+static void DrawLayers(u16 first, u16 end, bool particles) {
+    for (u16 layer = first; layer < end; layer++) {
+        CurLayer = layer;
+        // DISP_AnimStep, DISP_TweenPanX, DISP_TweenPanY, DISP_TweenQuakeX, DISP_TweenQuakeY, DISP_TweenPosX,
+        // DISP_TweenPosY, DISP_TweenPosZ, DISP_TweenZoom, DISP_TweenRotX, DISP_TweenRotY, DISP_TweenRotZ, DISP_SpinX,
+        // DISP_SpinY, DISP_SpinZ, DISP_SwingX, DISP_SwingY, DISP_SwingZ, DISP_PathTransform, DISP_PathPan, each while
+        // its flag is set: with the layer tweens and cel animation.
+        u16 base = (u16)(2 * layer);
+        bool firstDrawn = SlotDrawn(layer, base);
+        if (firstDrawn) {
+            CurSlot = base;
+            StepLevel(layer);
+            DISP_DrawLayer();
+        }
+        if (SlotDrawn(layer, base + 1)) {
+            CurSlot = (u16)(base + 1);
+            if (!firstDrawn) StepLevel(layer);
+            DISP_DrawLayer();
+        }
+        if (particles) {
+            // For each particle group whose Layer is this layer and whose Active is set: CurSnow = the group,
+            // SnowStepTable[its TransType], DISP_SnowMove: with the particle overlay.
+        }
+        LayerState[layer].PoseChanged = 0;
+    }
+}
+
+void SYS_StoreLayerCache(void) {
+    if (LayerCache && BackBuffer) memcpy(LayerCache, BackBuffer, BACKBUFFER_BYTES);
+}
+
+static void RestoreFromCache(void) {
+    if (LayerCache && BackBuffer) memcpy(BackBuffer, LayerCache, BACKBUFFER_BYTES);
+}
+
+void SYS_Recompose(void) {
+    LayerCacheValid = 0;
+    // WaitIconSaved = 0: with the wait icon.
+    CurSlot = 0;
+    if (BackBuffer) memset(BackBuffer, 0, BACKBUFFER_BYTES);
+    ForceRedraw = 0;
+    DrawLayers(0, SCENARIO_LAYER_END, true);
+    if (SysSceneActive) SysLayersRedraw = 1;
+}
+
+static bool ScreenChangeRuns(bool withLoadFinished) {
+    return LoadPending || LoadFadeIn || TitlePending || TitleFadeIn || (withLoadFinished && LoadFinished);
+}
+
+// Restore: the lower layers from the cache (or a recomposition asked for),
+// and the message window, its text and the choices drawn again over them.
+static void Restore(void) {
+    if (LayerCacheValid)
+        RestoreFromCache();
+    else
+        FullRedraw = 1;
+    WindowRedraw |= PageHasName;
+    TextRedraw |= PageHasText;
+    ChoiceRedraw |= ChoiceActive;
+}
+
+// The layer cache: after two quiet passes it takes the layers; anything
+// that moves asks for recompositions until it is quiet again.
+static void CacheStep(bool withScreenChange) {
+    bool quiet = LayerAnimSticky == 0 && LayersQuiet(0, SCENARIO_LAYER_END);
+    for (const SnowGroupRec& g : SnowGroup)
+        if (SnowAnimation ? g.Active : g.TransRunning) quiet = false;
+    if (withScreenChange && (ImageSlot[2 * SCREEN_CHANGE_LAYER].TransProgress ||
+                             ImageSlot[2 * SCREEN_CHANGE_LAYER + 1].TransProgress))
+        quiet = false;
+    if (!quiet) {
+        FullRedraw = 1;
+        CacheQuietPass = 0;
+        LayerAnimSticky = 0;
+        return;
+    }
+    if (LayerCacheValid) return;
+    if (!CacheQuietPass) {
+        CacheQuietPass = 1;
+        return;
+    }
+    SYS_StoreLayerCache();
+    LayerCacheValid = 1;
+    PresentFull = 1;
+    FullRedraw = 0;
+    WindowRedraw |= PageHasName;
+    TextRedraw |= PageHasText;
+    ChoiceRedraw |= ChoiceActive;
+}
+
+// The message window's frame, name plate and text, with the flags that say
+// what to draw.
+static void MessageWindow(void) {
+    if (!(FullRedraw || PageRedraw || TextRedraw || NameRedraw || WindowRedraw)) return;
+    // DISP_RestoreWindowBack when LayerCacheValid; DISP_DrawNamePlate when PageHasName, PageHasText and
+    // MessageWindowShown (and MsgScriptShown outside a system scene) are set: with the message window.
+    if (WindowRedraw) {
+        WindowRedraw = 0;
+        PresentFull = 1;
+    }
+    if (FullRedraw || PageRedraw || TextRedraw) {
+        // DISP_RestoreTextBack when LayerCacheValid; DISP_DrawMessageText when PageHasText and MessageWindowShown
+        // (and MsgScriptShown outside a system scene) are set, SkipSleep = 1 while it returns nonzero (not in a
+        // system scene): with the message text.
+        if (TextRedraw) {
+            TextRedraw = 0;
+            PresentFull = 1;
+        }
+    }
+}
+
+// The screen-change layer 256 over everything: its level is computed for
+// each drawn slot.
+static void ScreenChange(void) {
+    CurLayer = SCREEN_CHANGE_LAYER;
+    for (u16 slot = 2 * SCREEN_CHANGE_LAYER; slot < SLOT_COUNT; slot++) {
+        if (!SlotDrawn(SCREEN_CHANGE_LAYER, slot)) continue;
+        CurSlot = slot;
+        StepLevel(SCREEN_CHANGE_LAYER);
+        DISP_DrawLayer();
+    }
+    LayerState[SCREEN_CHANGE_LAYER].PoseChanged = 0;
+    PresentFull = 1;
+}
+
+void SYS_Present(i32 x, i32 y, i32 w, i32 h) { OS_BitBlt(WindowDC, x, y, w, h, BackBufferDC, x, y, SRCCOPY); }
+
+static bool After(u32 now, u32 time) { return (i32)(now - time) > 0; }
+
+void SYS_RenderScenario(void) {
+    // 1. Is there drawing to do?  Then the lower layers: restore or
+    // recompose.
+    bool check = false, restore = false;
+    bool due = After(NowMs, NextFrameTime) && (FullRedraw || PageWait || ChoiceActive || AnyAnimRunning || ParticlesDue);
+    if (RenderRequest || (DrawEnabled == 1 && (TextDue || due)))
+        check = true;
+    else if (DrawEnabled == 1 && ScreenChangeRuns(false))
+        restore = true;
+    else if (DrawEnabled == 1 && LoadFinished)
+        check = true;
+    else if (ForceRedraw)
+        check = true;
+    else
+        return;
+    if (check && ScreenChangeRuns(false)) restore = true;
+    if (restore) Restore();
+    // 2.
+    if (FullRedraw || LoadFadeIn || ForceRedraw) SYS_Recompose();
+    // 3.
+    CacheStep(true);
+    // 4. The message window follows the pointer while it is dragged: under CursorLock, SUB_WindowMoveX and
+    // SUB_WindowMoveY by the pointer's moves, DISP_RestoreWindowBack and DISP_RestoreTextBack when LayerCacheValid,
+    // SUB_WindowLayout: with the message window.
+    // 5. The backlog buttons' feedback (BacklogBackPressed, BacklogBackDone and their hover): with the backlog.
+    // 6.
+    MessageWindow();
+    // 7. WaitIconOn from the skip and page state, DISP_DrawWaitIcon when it is set: with the wait icon.
+    // 8. While ChoiceActive: the choice under the pointer, DISP_RestoreChoiceHover and DISP_DrawChoiceHover, or
+    // DISP_RestoreChoices and DISP_DrawChoices, and the hover sound: with the choice plates.
+    // 9.
+    if (ScreenChangeRuns(false)) ScreenChange();
+    // 10. Nothing reaches the window while a movie plays.
+    if (!MoviePlaying) {
+        if (FullRedraw || NameRedraw || PageRedraw || PresentFull) {
+            SYS_Present(0, 0, GAME_WIDTH, GAME_HEIGHT);
+            PresentFull = 0;
+            // ChoiceHoverPrev = ChoiceHover when ChoiceActive and ChoiceHoverChanged: with the choice plates.
+        }
+        // Else only the wait icon's square (SYS_Present at WaitIconPosX, WaitIconPosY, FontSize square when
+        // WaitIconOn, WaitIconSaved and WaitIconChanged): with the wait icon; or only the rows of ChoiceHover and
+        // ChoiceHoverPrev (ChoiceLeftX, ChoiceHiRow[i].TopY, ChoiceBarWidth, ChoiceSaveRows): with the choice plates.
+    }
+    // 11.
+    RenderRequest = 0;
+}
+
+void SYS_RenderSystemScene(void) {
+    // 1.
+    bool due = After(NowMs, NextFrameTime) && ScreenLive &&
+               (PageWait || ChoiceActive || AnyAnimRunning || ParticlesDue);
+    if (!(RenderRequest || (DrawEnabled == 1 && (TextDue || due || (FullRedraw && ScreenLive) || SysLayersRedraw ||
+                                                  ScreenChangeRuns(true)))))
+        return;
+    bool loads = ScreenChangeRuns(true);
+    if (!ScreenLive && !LoadFadeIn && !LoadFinished) {
+        // 2. The frozen picture of the scenario stays under the system layers.
+        if (SysLayersRedraw) RestoreFromCache();
+        FullRedraw = 0;
+    } else {
+        // 3.
+        bool restore = loads || (!FullRedraw && SysLayersRedraw);
+        if (restore) {
+            Restore();
+            SysLayersRedraw = 1;
+            if (FullRedraw || LoadFadeIn || LoadFinished) SYS_Recompose();
+        } else if (FullRedraw) {
+            SYS_Recompose();
+        }
+        // 4.
+        CacheStep(false);
+        // 5.
+        MessageWindow();
+        // While ChoiceActive: ChoiceHover = 0xFF, and with FullRedraw or ChoiceRedraw DISP_RestoreChoices (when
+        // LayerCacheValid), DISP_DrawChoices, ChoiceRedraw = 0, PresentFull = 1: with the choice plates.
+    }
+    // 6. The system scene's layers.
+    if (SysLayersRedraw || LoadFadeIn) {
+        SysLayersStable = 0;
+        CurSlot = 2 * SCENARIO_LAYER_END;
+        DrawLayers(SCENARIO_LAYER_END, SYSTEM_LAYER_END, false);
+    }
+    // 7. They are redrawn until they have been quiet for two passes.
+    if (SysAnimSticky || !LayersQuiet(SCENARIO_LAYER_END, SYSTEM_LAYER_END)) {
+        SysLayersRedraw = 1;
+        SysLayersQuietPass = 0;
+        SysAnimSticky = 0;
+    } else if (!SysLayersStable) {
+        if (!SysLayersQuietPass) {
+            SysLayersQuietPass = 1;
+        } else {
+            SysLayersRedraw = 0;
+            SysLayersStable = 1;
+            PresentFull = 1;
+        }
+    }
+    // 8.
+    if (ScreenChangeRuns(true)) ScreenChange();
+    // 9. The whole picture only.
+    if (!MoviePlaying && (FullRedraw || SysLayersRedraw || NameRedraw || PageRedraw || PresentFull)) {
+        SYS_Present(0, 0, GAME_WIDTH, GAME_HEIGHT);
+        PresentFull = 0;
+    }
+    // 10.
+    RenderRequest = 0;
+}
