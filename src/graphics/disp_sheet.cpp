@@ -63,7 +63,6 @@ u32 ListCuts(SheetCut* cuts) {
 struct SheetPixels {
     const u32* Part;
     u32 Pitch;
-    i32 SubW, SubH;
 };
 
 // The cut lies inside the stored part (an empty one reads nothing).
@@ -150,7 +149,8 @@ u32 DISP_CutSheet(const u8* file, u32 size) {
         bool whole = s.HasAlpha == 0 || h.Mode >= 6;
         // A whole-canvas mode may name a stored part off its canvas (modes 6
         // and 7 store no pixels); such a part covers nothing.
-        if (whole && ((u32)h.SubX + h.SubW > h.Width || (u32)h.SubY + h.SubH > h.Height)) h.SubW = h.SubH = 0;
+        if (whole && ((u32)h.SubX + h.SubW > h.Width || (u32)h.SubY + h.SubH > h.Height))
+            h.SubX = h.SubY = h.SubW = h.SubH = 0;
         px.Pitch = whole ? s.Width : h.SubW;
         px.Part = s.Pixels + (whole ? (size_t)h.SubY * s.Width + h.SubX : 0);
         // Every piece must lie inside the stored part before any is cut.

@@ -1,7 +1,8 @@
 // The frames the headless back end composes for a game: start-up on the
 // game folder, then the frame loop and the idle pass driven on the test
 // clock, writing the presented picture each time the scenario rests in a
-// timed wait with nothing on its layers moving, once per wait.  The desktop
+// timed wait with nothing on its layers moving, once per wait, and last when
+// it offers a choice (which no one makes) over a still picture.  The desktop
 // tests compare these with screenshots of the real window.
 //
 //   talvek-frames GAME_FOLDER OUT_FOLDER [SECONDS]
@@ -77,23 +78,25 @@ int main(int argc, char** argv) {
         if (kind != SND_REQ_STOP) SoundExecutorTable[kind] = nullptr;
 
     u32 frames = 0, lastWait = 0;
-    // Until the scenario offers a choice (the title's menu), which no one makes.
-    while (NowMs < limit && !Quitting && !ChoiceActive) {
+    while (NowMs < limit && !Quitting) {
         SYS_GameFrame();
         SYS_IdlePass();
         for (const HL_MessageBoxRecord& b : HL_TakeMessageBoxes()) {
             fprintf(stderr, "message: %s\n", b.caption.c_str());
             return 1;
         }
-        if (!Resting() || TimeWait.Start == lastWait) continue;
+        // A choice that no one makes (the title's menu) is the last rest,
+        // once its bars are drawn over a still picture.
+        bool menu = ChoiceActive && !ChoiceRedraw && LayerCacheValid && !LayersAnimating;
+        if (!menu && (ChoiceActive || !Resting() || TimeWait.Start == lastWait)) continue;
         lastWait = TimeWait.Start;
         char path[600];
         snprintf(path, sizeof path, "%s/rest_%02u.rgb", argv[2], ++frames);
         if (!WriteFrame(path)) return 1;
         printf("rest_%02u.rgb %u\n", frames, NowMs);
         fflush(stdout);
-        // The scene's last rest is the long idle wait.
-        if (TimeWait.Length >= 60000) break;
+        // The scene's last rest is its menu, or a long idle wait.
+        if (menu || TimeWait.Length >= 60000) break;
     }
     return frames ? 0 : 1;
 }

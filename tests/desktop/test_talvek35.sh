@@ -12,10 +12,7 @@ export SDL_AUDIODRIVER=dummy
 dt_copy_demo registry
 game=$DT_GAME
 # Its scene only waits, so that the picture stays black.
-printf 'idle:
-    WAIT 60000
-    JUMP idle
-' > "$DT_TMP/quiet.txt"
+printf 'idle:\n    WAIT 60000\n    JUMP idle\n' > "$DT_TMP/quiet.txt"
 "$DT_BUILD/talvek-tool" seen asm "$DT_TMP/quiet.txt" "$game/TXT/SEEN0000.TXT" || dt_fail "cannot assemble the scene"
 
 title=$(dt_demo_title)
