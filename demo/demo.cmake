@@ -120,6 +120,16 @@ foreach(entry IN LISTS DEMO_PICTURES DEMO_MASKS)
     COMMENT "Encoding demo picture ${name}")
   list(APPEND DEMO_PICTURE_FILES ${out})
 endforeach()
+# The user-interface sheet, drawn by demo/pictures/make_sheet.py at the
+# rectangles of the configuration's uiGeometry; only its used part is stored.
+set(DEMO_SHEET ${DEMO_DIR}/BPX/TALVEK35.BPX)
+add_custom_command(OUTPUT ${DEMO_SHEET}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_DIR}/BPX
+  COMMAND $<TARGET_FILE:talvek-tool> bpx encode ${CMAKE_SOURCE_DIR}/demo/pictures/TALVEK35.png ${DEMO_SHEET}
+          --mode 3 --part 0,0,580,284
+  DEPENDS ${CMAKE_SOURCE_DIR}/demo/pictures/TALVEK35.png talvek-tool
+  COMMENT "Encoding the demo's user-interface sheet")
+list(APPEND DEMO_PICTURE_FILES ${DEMO_SHEET})
 add_custom_target(demo_pictures ALL DEPENDS ${DEMO_PICTURE_FILES})
 if(TARGET demo)
   add_dependencies(demo demo_pictures)

@@ -84,6 +84,9 @@ void DISP_ReleaseSerial(u16 layer);
 void DISP_ResetLayer256(void);
 // The corners, pivots and tile counts of the slot from its canvas and stored part.
 void DISP_QuadSetup(u16 slot);
+// The same with the model origin at the canvas point x, memory row y
+// instead of the centre of the stored part (the pivot command).
+void DISP_PivotSetup(u16 slot, i32 x, i32 y);
 
 // Slot helpers shared with the commands that put pictures into slots.
 // Grows the slot's buffer to at least bytes (a smaller one is released);
@@ -175,9 +178,35 @@ u32 DISP_PathInFolder(const char* path, const char* folder, const char* ext);
 u32 DISP_TakePicture(u16 slot, UnpackParams* p, const u8* file, u32 size);
 // Gives a layer without a size the size and first view of the slot's canvas.
 void DISP_SizeLayer(u16 layer, u16 slot);
+// Gives the layer a size and its first view (the top left 640 by 480 of
+// the canvas, at most), and marks it initialised.
+void DISP_SetLayerSize(u16 layer, i32 width, i32 height);
 // Takes transition preset index for the layer's next transition; 1 when its
 // mask must be fetched (the layer's MaskName is then the preset's).
 u32 DISP_TakePreset(u16 layer, u8 index);
+// The transition preset of an index; one beyond the table reads as an
+// empty preset (a cut of no time).
+struct TransitionPresetRec;
+const TransitionPresetRec& DISP_Preset(u8 index);
+// The preset's TransitionType; a type no table holds is a cut.
+u8 DISP_PresetType(const TransitionPresetRec& p);
+// A mask preset's softness for the layer's next mask wipe; 1 when its mask
+// must be fetched (the layer's MaskName is then the preset's), 0 when the
+// mask of that name is loaded already.
+u32 DISP_PresetMask(u16 layer, const TransitionPresetRec& p);
+
+// ---- the user-interface sheet -------------------------------------------------------------
+// Reads BpxFolder's "TALVEK35.BPX" into image slot 0, cuts the sixteen
+// pieces at the rectangles of UiGeometry and derives the extent of the
+// message-window group.  Every piece must lie inside the sheet's stored part.
+// Returns 1, or 0 after the failure message (the pieces and the extent are
+// then as they were).
+u32 SYS_LoadSystemSheet(void);
+// Steps 2 to 5 on a sheet file read whole: decoded into slot 0, the pieces
+// cut and the extent derived.  0 (no message) when the file cannot be
+// decoded or a piece does not lie inside its stored part; the pieces and
+// the extent are then as they were.
+u32 DISP_CutSheet(const u8* file, u32 size);
 
 // Fills LayerStepTable, SnowStepTable, the blitters' tables and kernels,
 // the load executors of the idle pass and the sine and cosine tables.

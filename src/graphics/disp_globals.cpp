@@ -1,11 +1,14 @@
 // Global state of layer graphics, with its initial values.
 #include "graphics/disp_globals.h"
 
+#include "graphics/disp_message.h"
+
 #include <initializer_list>
 
 #include "platform/os_misc.h"
 
 DISP_GLOBALS_PAGES(TALVEK_DEFINE_G, TALVEK_DEFINE_A)
+DISP_GLOBALS_SHEET(TALVEK_DEFINE_G, TALVEK_DEFINE_A)
 DISP_GLOBALS_LAYERS(TALVEK_DEFINE_G, TALVEK_DEFINE_A)
 DISP_GLOBALS_TRANS(TALVEK_DEFINE_G, TALVEK_DEFINE_A)
 DISP_GLOBALS_LOAD(TALVEK_DEFINE_G, TALVEK_DEFINE_A)
@@ -43,6 +46,7 @@ void DISP_FreeBuffers(void) {
         g.SpritePixels = nullptr;
         g.SpriteInUse = g.SpriteBufSize = 0;
     }
+    DISP_FreeChoiceImages();
     for (DispFileBuffer* b : {&LoadBuffer, &LoadBuffer2nd, &GameLoadBuffer}) {
         Release(&b->Allocated, b->Data);
         *b = DispFileBuffer{};
@@ -52,7 +56,9 @@ void DISP_FreeBuffers(void) {
 void DISP_ResetGlobals(void) {
     // Blocks the records own go back before their pointers are cleared.
     DISP_FreeBuffers();
+    DISP_FreeSheetPieces();
     DISP_GLOBALS_PAGES(TALVEK_RESET_G, TALVEK_RESET_A)
+    DISP_GLOBALS_SHEET(TALVEK_RESET_G, TALVEK_RESET_A)
     DISP_GLOBALS_LAYERS(TALVEK_RESET_G, TALVEK_RESET_A)
     DISP_GLOBALS_TRANS(TALVEK_RESET_G, TALVEK_RESET_A)
     DISP_GLOBALS_LOAD(TALVEK_RESET_G, TALVEK_RESET_A)

@@ -5,12 +5,151 @@
 
 #include "shared/globals.h"
 
-// Choices and the backlog.
+// ---- the message window, the backlog and the choices -------------------------------
+// One cell of a glyph list.  A double-byte character and a blank full-width
+// cell take two records (only the first is read); positions count half cells.
+enum GlyphKind {
+    GLYPH_BLANK_FULL,   // blank full-width cell
+    GLYPH_BLANK_HALF,   // blank half-width cell
+    GLYPH_DOUBLE,       // double-byte character
+    GLYPH_SINGLE,       // single-byte character
+    GLYPH_FILLER,       // filler cell; a run of them is revealed in one step
+};
+struct GlyphRec {
+    u8 Kind;    // GlyphKind
+    u32 Color;  // 0x00RRGGBB
+    u8 Byte1, Byte2;
+};
+#define BACKLOG_PAGE_COUNT 100
+#define PAGE_CELLS_MAX 186   // cells of text a page holds at most
+#define NAME_PAGE_CELLS 40   // cells of a speaker name
+#define TEXT_GLYPH_COUNT (BACKLOG_PAGE_COUNT * PAGE_CELLS_MAX)
+#define NAME_GLYPH_COUNT (BACKLOG_PAGE_COUNT * NAME_PAGE_CELLS)
+// The largest font size whose glyphs the coverage of one glyph holds.
+#define GLYPH_SIZE_MAX 64
+#define GLYPH_COVERAGE_BYTES (GLYPH_SIZE_MAX * GLYPH_SIZE_MAX)
+
+// Screen positions of the window's parts, kept by SUB_WindowLayout (top-down
+// screen pixels; the drawing routines clip them to the screen and their
+// pieces).
+struct MsgLayoutRec {
+    i32 NameX, NameY;               // the first name cell
+    i32 BandX, BandY, BandH;        // the tinted band behind the name
+    i32 PlateLeftX, PlateLeftY;     // the plate pieces
+    i32 PlateMidX, PlateMidY;       // also the y of the extra and right pieces
+    i32 TextX, TextY;               // the first text cell
+    i32 PanelAX, PanelAY, PanelAW, PanelAH;
+    i32 PanelBX, PanelBY, PanelBW, PanelBH;
+    i32 FrameX, FrameY;
+    i32 ButtonAX, ButtonAY, ButtonAHotX, ButtonAHotY;  // top-left of each piece
+    i32 ButtonBX, ButtonBY, ButtonBHotX, ButtonBHotY;
+    i32 NameRestoreW;               // width of the name plate's restore
+};
+
+#define DISP_GLOBALS_TEXT(G, A)                       \
+    A(GlyphRec, TextGlyphs, TEXT_GLYPH_COUNT)         \
+    A(GlyphRec, NameGlyphs, NAME_GLYPH_COUNT)         \
+    G(u32, TextStart, 0)                              \
+    G(u32, TextEnd, 0)                                \
+    G(u32, TextCellsDrawn, 0)                         \
+    G(u8, TextCellsShown, 0)                          \
+    G(u32, TextRevealTime, 0)                         \
+    G(u32, TextShowAll, 0)                            \
+    G(u32, NameStart, 0)                              \
+    G(u32, NameEnd, 0)                                \
+    G(u32, NameCells, 0)                              \
+    G(u32, NameWidth, 0)                              \
+    A(u8, GlyphCoverage, GLYPH_COVERAGE_BYTES)        \
+    A(u8, GlyphChar, 2)                               \
+    G(u32, WindowTint, 0)                             \
+    G(u8, WaitIconFrame, 15)                          \
+    G(u32, WaitIconLastTime, 0)                       \
+    G(u32, WaitIconSaved, 0)                          \
+    G(u16, WaitIconPosX, 0)                           \
+    G(u16, WaitIconPosY, 0)                           \
+    G(u32, WaitIconChanged, 0)                        \
+    G(u32, WaitIconOn, 0)                             \
+    G(u32, NameBaseCells, 0)                          \
+    G(MsgLayoutRec, MsgLayout, {})                    \
+    G(u32, MsgWindowDirX, 0)                          \
+    G(u32, MsgWindowDirY, 0)                          \
+    G(u32, MsgDragActive, 0)                          \
+    G(i32, MsgDragLastX, 0)                           \
+    G(i32, MsgDragLastY, 0)
+
+// One finished page of the backlog ring.
+struct BacklogPageRec {
+    u32 HasName;
+    u32 NameStart, NameEnd, NameCells, NameWidth;
+    u32 TextStart, TextEnd;
+};
+// The live page, kept while the backlog is shown.
+struct BacklogLiveRec {
+    u16 Index;
+    BacklogPageRec Page;
+    u32 TextCellsDrawn;
+};
+
+#define DISP_GLOBALS_BACKLOG(G, A)                      \
+    A(BacklogPageRec, BacklogPage, BACKLOG_PAGE_COUNT)  \
+    G(u16, BacklogIndex, 0)                             \
+    G(u32, BacklogWrapped, 0)                           \
+    G(u32, BacklogActive, 0)                            \
+    G(BacklogLiveRec, BacklogLive, {})                  \
+    G(u32, BacklogBackOnce, 0)                          \
+    G(u32, BacklogFwdOnce, 0)                           \
+    G(u32, BacklogBackDone, 0)                          \
+    G(u32, BacklogFwdDone, 0)                           \
+    G(u32, BacklogBackPressed, 0)                       \
+    G(u32, BacklogBackArmed, 0)                         \
+    G(u32, BacklogBackHover, 0)                         \
+    G(u32, BacklogFwdPressed, 0)                        \
+    G(u32, BacklogFwdArmed, 0)                          \
+    G(u32, BacklogFwdHover, 0)
+
+// The choice plates: one record per choice for each form of its bar.
+#define CHOICE_MAX 10
+#define CHOICE_TEXT_SIZE 80
+#define CHOICE_NONE 0xFF
+typedef char ChoiceTextLine[CHOICE_TEXT_SIZE];
+struct ChoiceRowRec {
+    i32 TopY, BottomY;  // screen rows of the bar for the hit tests
+    u32* Image;         // the composed bar
+    i32 X, Row;         // where the bar's bottom-left pixel is drawn: column and memory row
+    i32 TintX, TintRow; // the bottom-left pixel of its inner area
+    i32 Offset;         // Row * 640 + X
+};
+
+#define DISP_GLOBALS_CHOICES(G, A)                   \
+    G(u32, ChoiceActive, 0)                          \
+    G(u32, ChoiceSeChannel, 8)                       \
+    G(u8, ChoiceCount, 0)                            \
+    G(u8, ChoiceBarPieces, 0)                        \
+    A(ChoiceTextLine, ChoiceText, CHOICE_MAX)        \
+    A(ChoiceRowRec, ChoiceRow, CHOICE_MAX)           \
+    A(ChoiceRowRec, ChoiceHiRow, CHOICE_MAX)         \
+    G(u32*, ChoiceImage, nullptr)                    \
+    G(u32, ChoiceImageBytes, 0)                      \
+    G(u32*, ChoiceHiImage, nullptr)                  \
+    G(u32, ChoiceHiImageBytes, 0)                    \
+    G(u32, ChoiceImagesInUse, 0)                     \
+    G(i32, ChoiceHoverLeftX, 0)                      \
+    G(i32, ChoiceHoverRightX, 0)                     \
+    G(i32, ChoiceLeftX, 0)                           \
+    G(i32, ChoiceRightX, 0)                          \
+    G(i32, ChoiceBarWidth, 0)                        \
+    G(u32, ChoiceSaveBytes, 0)                       \
+    G(u8, ChoiceHover, CHOICE_NONE)                  \
+    G(u8, ChoiceHoverPrev, CHOICE_NONE)              \
+    G(u8, ChoiceUnderCursor, CHOICE_NONE)            \
+    G(u32, ChoiceHoverChanged, 0)                    \
+    G(u32, ChoicePressPending, 0)                    \
+    G(u8, ChoicePressIndex, CHOICE_NONE)
+
 #define DISP_GLOBALS_PAGES(G, A) \
-    G(u32, ChoiceActive, 0)      \
-    G(u32, ChoiceSeChannel, 8)   \
-    G(u32, BacklogActive, 0)     \
-    G(u32, WaitIconFrame, 15)
+    DISP_GLOBALS_TEXT(G, A)      \
+    DISP_GLOBALS_BACKLOG(G, A)   \
+    DISP_GLOBALS_CHOICES(G, A)
 
 // ---- layers and image slots ---------------------------------------------------------
 // 257 layers, each with two image slots: layer L owns slots 2L and 2L + 1.
@@ -298,6 +437,40 @@ struct DispFileBuffer {
     G(UnpackParams, Unpack2ndParams, {})                \
     G(UnpackParams, UnpackSnowParams, {})
 
+// ---- the user-interface sheet --------------------------------------------------------
+// One piece cut from the sheet: Size bytes of pixels in a buffer of its own,
+// rows in memory order (the bottom row first); Draw is the first pixel.
+struct UiPiece {
+    u32 Size;
+    u32* Buffer;
+    u32* Draw;
+};
+
+// The sixteen pieces in the order they are cut, and the extent of the
+// message-window group: its top-left corner and the largest values to which
+// that corner can move while the group stays on screen.
+#define DISP_GLOBALS_SHEET(G, A)     \
+    G(UiPiece, NamePlateLeft, {})    \
+    G(UiPiece, NamePlateMid, {})     \
+    G(UiPiece, NamePlateExtra, {})   \
+    G(UiPiece, NamePlateRight, {})   \
+    G(UiPiece, MsgFrame, {})         \
+    G(UiPiece, MsgButtonA, {})       \
+    G(UiPiece, MsgButtonAHot, {})    \
+    G(UiPiece, MsgButtonB, {})       \
+    G(UiPiece, MsgButtonBHot, {})    \
+    G(UiPiece, WaitIconStrip, {})    \
+    G(UiPiece, ChoiceLeft, {})       \
+    G(UiPiece, ChoiceMid, {})        \
+    G(UiPiece, ChoiceRight, {})      \
+    G(UiPiece, ChoiceHiLeft, {})     \
+    G(UiPiece, ChoiceHiMid, {})      \
+    G(UiPiece, ChoiceHiRight, {})    \
+    G(u16, MsgWindowX, 0)            \
+    G(u16, MsgWindowY, 0)            \
+    G(u16, MsgWindowMaxX, 0)         \
+    G(u16, MsgWindowMaxY, 0)
+
 // ---- drawing a slot ------------------------------------------------------------------
 // What the dispatcher leaves for the plain blitters: the part of the slot that
 // lands inside the clip window and the screen (and, for a mask wipe, inside
@@ -391,6 +564,7 @@ extern const BlitKernelSet DISP_Avx2Kernels;  // only for processors with AVX2
     G(const BlitKernelSet*, BlitKernels, &DISP_ScalarKernels)
 
 DISP_GLOBALS_PAGES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+DISP_GLOBALS_SHEET(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_LAYERS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_TRANS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_LOAD(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
@@ -399,4 +573,6 @@ DISP_GLOBALS_DRAW(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 // Releases every buffer of the slots, layers and load pipelines (at
 // shutdown, and before a reset).
 void DISP_FreeBuffers(void);
+// Releases the buffers of the user-interface pieces (at shutdown).
+void DISP_FreeSheetPieces(void);
 void DISP_ResetGlobals(void);

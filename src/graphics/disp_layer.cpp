@@ -12,6 +12,8 @@ static u16 BE16(const u8* p) { return (u16)(p[0] << 8 | p[1]); }
 
 static u32 Magnitude(i32 a, i32 b) { return (u32)(a > b ? (i64)a - b : (i64)b - a); }
 
+static i32 Wrap(i64 v) { return (i32)(u32)(u64)v; }
+
 void DISP_SetPageSlots(u16 layer) {
     u32 page = LayerState[layer].Page & 1;
     LayerSlotBase = (u16)(2 * layer);
@@ -82,6 +84,18 @@ static void QuadGeometry(ImageSlotRec& s, i32 centreX) {
 void DISP_QuadSetup(u16 slot) {
     if (slot >= SLOT_COUNT) return;
     QuadGeometry(ImageSlot[slot], 319);
+}
+
+void DISP_PivotSetup(u16 slot, i32 x, i32 y) {
+    if (slot >= SLOT_COUNT) return;
+    ImageSlotRec& s = ImageSlot[slot];
+    // The pivot sits one pixel left of where the centre would.
+    QuadGeometry(s, 318);
+    i32 px = Wrap((i64)x - s.SubX), py = Wrap((i64)y - s.SubY);
+    s.CornerX[0] = s.CornerX[3] = Wrap(-(i64)px);
+    s.CornerX[1] = s.CornerX[2] = Wrap((i64)s.SubW - px);
+    s.CornerY[0] = s.CornerY[1] = Wrap((i64)s.SubH - 1 - py);
+    s.CornerY[2] = s.CornerY[3] = Wrap(-(i64)py);
 }
 
 void DISP_ReleaseSerial(u16 layer) {
@@ -180,8 +194,6 @@ static i32 KeyAngle(i64 v) {
     i64 r = v % 36000;
     return (i32)(r < 0 ? r + 36000 : r);
 }
-
-static i32 Wrap(i64 v) { return (i32)(u32)(u64)v; }
 
 static void StartMove(u32* armed, u32* active, i32* start, i32 pos, i32 target, u32* dir,
                       u32* dist, u32* time, bool picture) {

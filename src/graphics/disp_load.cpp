@@ -86,12 +86,10 @@ u32 DISP_TakePicture(u16 slot, UnpackParams* p, const u8* file, u32 size) {
     return problem;
 }
 
-void DISP_SizeLayer(u16 layer, u16 slot) {
+void DISP_SetLayerSize(u16 layer, i32 width, i32 height) {
     LayerStateRec& l = LayerState[layer];
-    if (l.Initialised) return;
-    const ImageSlotRec& s = ImageSlot[slot];
-    l.Width = s.Width;
-    l.Height = s.Height;
+    l.Width = width;
+    l.Height = height;
     l.ViewX0 = 0;
     l.ViewX1 = l.Width < 640 ? l.Width : 640;
     l.ViewY1 = l.Height;
@@ -100,19 +98,35 @@ void DISP_SizeLayer(u16 layer, u16 slot) {
     l.Initialised = 1;
 }
 
-u32 DISP_TakePreset(u16 layer, u8 index) {
+void DISP_SizeLayer(u16 layer, u16 slot) {
+    if (LayerState[layer].Initialised) return;
+    DISP_SetLayerSize(layer, ImageSlot[slot].Width, ImageSlot[slot].Height);
+}
+
+const TransitionPresetRec& DISP_Preset(u8 index) {
     // An index beyond the table reads as an empty preset: a cut.
     static const TransitionPresetRec none = {};
-    const TransitionPresetRec& p = index < TRANS_PRESET_COUNT ? TransitionPreset[index] : none;
+    return index < TRANS_PRESET_COUNT ? TransitionPreset[index] : none;
+}
+
+u8 DISP_PresetType(const TransitionPresetRec& p) { return p.Type < TRANS_TYPE_COUNT ? p.Type : (u8)TRANS_CUT; }
+
+u32 DISP_PresetMask(u16 layer, const TransitionPresetRec& p) {
     LayerStateRec& l = LayerState[layer];
-    l.PendingTransType = p.Type < TRANS_TYPE_COUNT ? p.Type : (u8)TRANS_CUT;
-    l.PendingTransDuration = p.Duration;
-    if (l.PendingTransType != TRANS_MASK) return 0;
     l.PendingTransSoft = p.Soft;
     // A loaded mask of the same name is reused.
     if (strncmp(l.MaskName, p.MaskName, sizeof p.MaskName) == 0 && l.MaskAllocated) return 0;
     snprintf(l.MaskName, sizeof l.MaskName, "%.*s", (int)sizeof p.MaskName, p.MaskName);
     return 1;
+}
+
+u32 DISP_TakePreset(u16 layer, u8 index) {
+    const TransitionPresetRec& p = DISP_Preset(index);
+    LayerStateRec& l = LayerState[layer];
+    l.PendingTransType = DISP_PresetType(p);
+    l.PendingTransDuration = p.Duration;
+    if (l.PendingTransType != TRANS_MASK) return 0;
+    return DISP_PresetMask(layer, p);
 }
 
 // After a picture went into the slot: the layer's size, the slot's place

@@ -247,6 +247,9 @@ int OS_SetWindowPlacement(OS_HWND wnd, const OS_WINDOWPLACEMENT* wp);
 OS_HWND OS_SetFocus(OS_HWND wnd);  // returns the window that had it
 OS_HWND OS_GetFocus(void);
 OS_HWND OS_GetActiveWindow(void);
+// The window the user works with: the program's top-level window or dialog
+// that holds the focus; 0 while another program has it.
+OS_HWND OS_GetForegroundWindow(void);
 
 // Window icon from the program's resources ("Talvek35", "M_ICON").
 OS_HICON OS_LoadIcon(const char* name);

@@ -2,6 +2,8 @@
 // installed here.
 #include "script/sub_flow.h"
 #include "script/sub_globals.h"
+#include "script/sub_layer.h"
+#include "script/sub_message.h"
 #include "script/sub_script.h"
 #include "script/sub_sound.h"
 #include "script/sub_system.h"
@@ -47,6 +49,20 @@ void SUB_FillOpcodeTable(void) {
     t[0xb5] = CMD_STRCMPV;
     t[0xb6] = CMD_STRCMP;
 
+    // Messages, pages and choices.
+    t[0x00] = CMD_MESSAGE;
+    t[0x01] = CMD_NAME;
+    t[0x03] = CMD_PAGEWAIT;
+    t[0x04] = CMD_PAGEWAITTIME;
+    t[0x06] = CMD_WAITCLICK;
+    t[0x07] = CMD_NEWPAGE;
+    t[0x0b] = CMD_MSGMODE;
+    t[0x28] = CMD_SELECT;
+    t[0x113] = CMD_AUTOCLOSEON;
+    t[0x114] = CMD_AUTOCLOSEOFF;
+    t[0x115] = CMD_MSGWINDOWON;
+    t[0x116] = CMD_MSGWINDOWOFF;
+
     // Waits.
     t[0x08] = CMD_WAIT;
     t[0x09] = CMD_WAITSKIP;
@@ -59,6 +75,32 @@ void SUB_FillOpcodeTable(void) {
     t[0x34] = CMD_SCENERETURN;
     t[0x35] = CMD_SCENEJUMP;
     t[0x40] = CMD_IF;
+
+    // Layers and transitions.
+    t[0x50] = CMD_LAYERNEW;
+    t[0x51] = CMD_LAYER3D;
+    t[0x52] = CMD_LAYERNEW3D;
+    t[0x53] = CMD_LAYERDEL;
+    t[0x54] = CMD_LAYERVIEW;
+    t[0x58] = CMD_LAYERPOSE;
+    t[0x59] = CMD_LAYERVIEWPOSE;
+    t[0x5a] = CMD_CLEARALL;
+    t[0x5b] = CMD_CLEARLOW;
+    t[0x5c] = CMD_CLEARHIGH;
+    t[0x60] = CMD_BPX;
+    t[0x61] = CMD_BPXPOS;
+    t[0x62] = CMD_BPX2;
+    t[0x63] = CMD_BPX2POS;
+    t[0x68] = CMD_LAYERPIVOT;
+    t[0x70] = CMD_UPDATE;
+    t[0x71] = CMD_UPDATESNOW;
+    t[0x72] = CMD_UPDATEALL;
+    t[0x73] = CMD_TRANS;
+    t[0x74] = CMD_TRANSNOW;
+    t[0x75] = CMD_TRANS2;
+    t[0x76] = CMD_TRANS2NOW;
+    t[0x77] = CMD_TRANS3;
+    t[0x78] = CMD_TRANS3NOW;
 
     // Sound and movies.
     t[0xe0] = CMD_SELOOP;

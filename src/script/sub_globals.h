@@ -109,7 +109,14 @@ struct MouseTrackRec {
     G(u32, AutoTimerRestart, 1)          \
     G(u32, TextColor, 0x00FFFFFF)        \
     G(u32, DefaultTextColor, 0x00FFFFFF) \
-    G(u32, BaseTextColor, 0x00FFFFFF)
+    G(u32, BaseTextColor, 0x00FFFFFF)    \
+    G(u32, PageStartPending, 0)          \
+    G(u32, NewPagePending, 0)            \
+    G(u32, SpeakerClosed, 0)             \
+    G(u16, PageCharCount, 0)             \
+    G(u32, AutoTextStart, 0)             \
+    G(u32, MsgAlreadyRead, 0)            \
+    G(u32, MsgKeepOnPageEnd, 0)
 
 // Saving, loading and the return to the title.
 #define SUB_GLOBALS_LOAD(G, A)           \

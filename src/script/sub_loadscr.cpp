@@ -79,8 +79,11 @@ static u32 LoadInto(u16 scene, char* keptPath, ScriptBuffer* buf, u8** base, u32
 u32 SUB_LoadScr(void) {
     u32 r = LoadInto(SceneNumber, ScriptPath, &ScriptFileBuffer, &ScriptBase, &ScriptLength);
     if (r == LOAD_RETRY) return 0;
-    if (r == LOAD_DONE) SUB_LoadReadFlags();
-    // SYS_UpdateTitleMenu (the scene changed): with the menu commands; MsgAlreadyRead = 0: with the message commands
+    if (r == LOAD_DONE) {
+        SUB_LoadReadFlags();
+        // SYS_UpdateTitleMenu (the scene changed): with the menu commands
+        MsgAlreadyRead = 0;
+    }
     return 1;
 }
 

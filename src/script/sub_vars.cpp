@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "graphics/disp_globals.h"
 #include "platform/os_thread.h"
 #include "script/sub_globals.h"
 #include "script/sub_operand.h"
@@ -115,7 +116,11 @@ void CMD_ORI(void) { Arith(OP_OR, ConstOperand()); }
 void CMD_ANDV(void) { Arith(OP_AND, VarOperand()); }
 void CMD_ANDI(void) { Arith(OP_AND, ConstOperand()); }
 void CMD_XORV(void) { Arith(OP_XOR, VarOperand()); }
-void CMD_XORI(void) { Arith(OP_XOR, ConstOperand()); }
+// A pending choice press is dropped (the script takes over the choice).
+void CMD_XORI(void) {
+    Arith(OP_XOR, ConstOperand());
+    ChoicePressPending = 0;
+}
 
 // Seeded on every call, as the scripts expect: two calls in the same
 // millisecond give the same number.

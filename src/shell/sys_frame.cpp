@@ -2,6 +2,7 @@
 // under GameLock, dispatching at most one command per script context and
 // sleeping a little outside the lock.
 #include "graphics/disp_globals.h"
+#include "graphics/disp_message.h"
 #include "platform/os_thread.h"
 #include "script/sub_globals.h"
 #include "script/sub_script.h"
@@ -112,6 +113,24 @@ static void DispatchSystemScene(void) {
     if (ScriptYield == 0) SkipSleep = 1;
 }
 
+// The timed page wait ends the page once its time has passed.
+static void ExpirePageTime(void) {
+    if (PageTimeWait && NowMs - PageTimeStart > PageTimeLength) {
+        PageTimeWait = 0;
+        SUB_PageNext();
+    }
+}
+
+// Auto mode ends a waiting page after its time, once no voice speaks.
+static void AutoAdvance(void) {
+    if (AutoMode != 1 || SkipMode || HoldSkip || !PageWait || !(NowMs > AutoDeadline)) return;
+    bool speaking = VoicePending != 0;
+    for (u32 k = SND_VOICE_FIRST; k <= SND_VOICE_LAST; k++) speaking |= SndChannels[k].Buffer != nullptr;
+    if (HasVoice == 1 && speaking) return;
+    VoicePending = 0;
+    SUB_PageNext();
+}
+
 // What moves on layers 0-127 and the particle groups, and the running and
 // looping animations and spins that the frame interval counts.
 static void ScenarioActivity(void) {
@@ -134,16 +153,17 @@ static u32 AnyParticleGroupActive(void) {
 static void ScenarioOnly(void) {
     if (BacklogActive == 0) {
         ExpireWaits(&TimeWait, &TimerWait, ScriptTimer);
-        // SUB_PageNext at the end of PageTimeWait and in auto mode: with the page end and backlog
+        ExpirePageTime();
+        AutoAdvance();
         ScenarioActivity();
         ScriptBusy = SYS_ScenarioBusy();
         if (ScriptBusy == 0) DispatchScenario(true);
     }
     // SUB_SaveSceneEnter, CMD_LOADMENU, SUB_ReturnTitle for the requests: with the save and load screens
     if (LayerAnimSticky) FullRedraw = 1;
-    // 4. TextDue = (NowMs - TextRevealTime > TextSpeed) AND (TextRedraw OR WindowRedraw OR MessageWindowShown)
-    // AND CurOpcode < 3 AND PageWait = 0 AND BacklogActive = 0 AND PageHasText: with the message text.
-    TextDue = 0;
+    // 4. Text is due while the typewriter has a step to take.
+    TextDue = NowMs - TextRevealTime > TextSpeed && (TextRedraw || WindowRedraw || MessageWindowShown) &&
+              CurOpcode < 3 && PageWait == 0 && BacklogActive == 0 && PageHasText;
     ParticlesDue = ((SnowAnimation && AnyParticleGroupActive()) || (SnowAnimation == 0 && FullRedraw)) ? 1 : 0;
     // 5. The render decision.
     bool render = ((ScriptYield || NoWaitEffects) && FrameTimeCome() &&
@@ -163,6 +183,7 @@ static void WithSystemScene(void) {
     LayersAnimating2nd = 0;
     if (BacklogActive == 0) {
         ExpireWaits(&TimeWait, &TimerWait, ScriptTimer);
+        ExpirePageTime();
         ScenarioActivity();
         ScriptBusy = SYS_ScenarioBusy();
         if (ScriptBusy == 0) {
@@ -181,9 +202,9 @@ static void WithSystemScene(void) {
     if (ScreenLive && ScenarioYielded) ScriptYield = 1;
     if (LayerAnimSticky) FullRedraw = 1;
     if (SysAnimSticky) SysLayersRedraw = 1;
-    // 7. TextDue = (NowMs - TextRevealTime > TextSpeed) AND CurOpcode < 3 AND PageWait = 0 AND BacklogActive = 0
-    // AND MessageWindowShown AND PageHasText AND ScreenLive: with the message text.
-    TextDue = 0;
+    // 7.
+    TextDue = NowMs - TextRevealTime > TextSpeed && CurOpcode < 3 && PageWait == 0 && BacklogActive == 0 &&
+              MessageWindowShown && PageHasText && ScreenLive;
     ParticlesDue =
         (((SnowAnimation && AnyParticleGroupActive()) || (SnowAnimation == 0 && FullRedraw)) && ScreenLive) ? 1 : 0;
     // 8. The render decision.

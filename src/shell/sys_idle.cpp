@@ -5,6 +5,7 @@
 
 #include "graphics/disp.h"
 #include "graphics/disp_globals.h"
+#include "graphics/disp_message.h"
 #include "platform/os_gdi.h"
 #include "platform/os_misc.h"
 #include "script/sub_globals.h"
@@ -298,7 +299,8 @@ void SYS_IdlePass(void) {
     OS_EnterCriticalSection(&GameLock);
 
     // G. MOV_PlayDShow, MOV_StopDShow, MOV_PlayMciWnd, MOV_StopMciWnd: with the movie player
-    // H. SUB_PageNext while HoldSkip or SkipMode: with the page end and backlog
+    // H. Pages advance on every pass while skipping.
+    if (HoldSkip || SkipMode) SUB_PageNext();
 
     // I. The dialogs' answers.
     if (EndDlgCloseRequest) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graphics/disp_globals.h"
+#include "graphics/disp_message.h"
 #include "platform/os_file.h"
 #include "platform/os_gdi.h"
 #include "platform/os_misc.h"
@@ -68,8 +69,9 @@ int SYS_StartUp(void* instance, int showCommand) {
         return STARTUP_FAILED;
     }
 
-    // 4. Folders, the engine configuration, the install paths and the
-    // system save file (each failing step has shown its message).
+    // 4. Folders, the engine configuration, the install paths, the system
+    // save file and the user-interface sheet (each failing step has shown
+    // its message).
     if (!SYS_InitPaths()) {
         SYS_FreeAll();
         return STARTUP_FAILED;
@@ -165,22 +167,9 @@ void SYS_Initialize(void) {
     BackBuffer = BackBufferBits;
     BackBufferRow1 = BackBufferBits + GAME_WIDTH;
 
-    // 4. The 1-bit glyph bitmap, MessageFontHeight pixels square, and the
-    // block of its header, two colours and bits (sized from the font, so
-    // that large fonts fit).
-    u32 glyphSize = MessageFontHeight;
-    u32 glyphStride = ((glyphSize + 31) / 32) * 4;
-    OS_BITMAPINFOHEADER glyphHeader = {};
-    glyphHeader.biSize = 40;
-    glyphHeader.biWidth = (i32)glyphSize;
-    glyphHeader.biHeight = (i32)glyphSize;
-    glyphHeader.biPlanes = 1;
-    glyphHeader.biBitCount = 1;
-    glyphHeader.biSizeImage = glyphStride * glyphSize;
-    GlyphBitmap = OS_CreateDIBitmap(GlyphDC, &glyphHeader);
-    GlyphBitmapInfo = (u8*)OS_VirtualAlloc(GLYPH_BITS_OFFSET + glyphHeader.biSizeImage);
-    memcpy(GlyphBitmapInfo, &glyphHeader, sizeof glyphHeader);
-    OS_GetDIBits(GlyphDC, GlyphBitmap, 0, 40, nullptr, (OS_BITMAPINFOHEADER*)GlyphBitmapInfo, DIB_RGB_COLORS);
+    // 4. The 1-bit glyph bitmap and the block of its header, two colours
+    // and bits (sized from the font, so that large fonts fit).
+    DISP_MakeGlyphBitmap();
 
     // 5. Work buffers; the glyph coverage and wait-icon buffers are sized by
     // the configuration.
@@ -191,7 +180,8 @@ void SYS_Initialize(void) {
     TextCoverage = (u8*)OS_VirtualAlloc(TextCoverageBytes);
     WaitIconSave = (u32*)OS_VirtualAlloc(WaitIconSaveBytes);
 
-    // 6. SUB_WindowLayout: with the message window
+    // 6. The positions of the message window's parts.
+    SUB_WindowLayout();
 
     // 7. The message font and the dialog fonts.
     MessageFont = OS_CreateFont(MessageFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10,
@@ -275,6 +265,7 @@ void SYS_FreeGdi(void) {
     OS_VirtualFree(LayerCache);
     OS_VirtualFree(GlyphBitmapInfo);
     OS_VirtualFree(BackBufferInfo);
+    DISP_FreeSheetPieces();
     GlyphBitmapInfo = nullptr;
     RowFullFlags = nullptr;
     WrittenMap = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/disp.h"
 #include "platform/os_dialog.h"
 #include "platform/os_file.h"
 #include "platform/os_misc.h"
@@ -64,7 +65,7 @@ int SYS_InitPaths(void) {
     if (!SYS_LoadConfig()) return 0;
     if (!SYS_ReadInstallPaths()) return 0;
     SUB_LoadSystemSave(1);
-    // SYS_LoadSystemSheet: with the user-interface sheet
+    if (!SYS_LoadSystemSheet()) return 0;
     memset(&IntVars[0], 0, 10000 * sizeof IntVars[0]);
     memset(&IntVars[20000], 0, 10000 * sizeof IntVars[0]);
     return 1;

@@ -5,7 +5,8 @@
 #include "shared/types.h"
 
 // Start-up: the folders from the program's own path, then the engine
-// configuration, the install paths, the system save file and the clearing
+// configuration, the install paths, the system save file, the
+// user-interface sheet and the clearing
 // of the non-persistent variables.  Returns 1 when everything loaded, 0 when
 // a step failed (that step has shown its own message).
 int SYS_InitPaths(void);

@@ -12,6 +12,7 @@
 #include "script/sub_globals.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "shell/sys_msgpass.h"
 #include "sound/snd_globals.h"
 
 #define SCENARIO_LAYER_END 128
@@ -111,7 +112,7 @@ static void RestoreFromCache(void) {
 
 void SYS_Recompose(void) {
     LayerCacheValid = 0;
-    // WaitIconSaved = 0: with the wait icon.
+    WaitIconSaved = 0;
     CurSlot = 0;
     if (BackBuffer) memset(BackBuffer, 0, BACKBUFFER_BYTES);
     ForceRedraw = 0;
@@ -164,27 +165,6 @@ static void CacheStep(bool withScreenChange) {
     ChoiceRedraw |= ChoiceActive;
 }
 
-// The message window's frame, name plate and text, with the flags that say
-// what to draw.
-static void MessageWindow(void) {
-    if (!(FullRedraw || PageRedraw || TextRedraw || NameRedraw || WindowRedraw)) return;
-    // DISP_RestoreWindowBack when LayerCacheValid; DISP_DrawNamePlate when PageHasName, PageHasText and
-    // MessageWindowShown (and MsgScriptShown outside a system scene) are set: with the message window.
-    if (WindowRedraw) {
-        WindowRedraw = 0;
-        PresentFull = 1;
-    }
-    if (FullRedraw || PageRedraw || TextRedraw) {
-        // DISP_RestoreTextBack when LayerCacheValid; DISP_DrawMessageText when PageHasText and MessageWindowShown
-        // (and MsgScriptShown outside a system scene) are set, SkipSleep = 1 while it returns nonzero (not in a
-        // system scene): with the message text.
-        if (TextRedraw) {
-            TextRedraw = 0;
-            PresentFull = 1;
-        }
-    }
-}
-
 // The screen-change layer 256 over everything: its level is computed for
 // each drawn slot.
 static void ScreenChange(void) {
@@ -224,15 +204,16 @@ void SYS_RenderScenario(void) {
     if (FullRedraw || LoadFadeIn || ForceRedraw) SYS_Recompose();
     // 3.
     CacheStep(true);
-    // 4. The message window follows the pointer while it is dragged: under CursorLock, SUB_WindowMoveX and
-    // SUB_WindowMoveY by the pointer's moves, DISP_RestoreWindowBack and DISP_RestoreTextBack when LayerCacheValid,
-    // SUB_WindowLayout: with the message window.
-    // 5. The backlog buttons' feedback (BacklogBackPressed, BacklogBackDone and their hover): with the backlog.
-    // 6.
-    MessageWindow();
-    // 7. WaitIconOn from the skip and page state, DISP_DrawWaitIcon when it is set: with the wait icon.
-    // 8. While ChoiceActive: the choice under the pointer, DISP_RestoreChoiceHover and DISP_DrawChoiceHover, or
-    // DISP_RestoreChoices and DISP_DrawChoices, and the hover sound: with the choice plates.
+    // 4. The message window follows the pointer while it is dragged.
+    SYS_PassDrag();
+    // 5. The backlog buttons' feedback.
+    SYS_PassBacklogButtons();
+    // 6. The name plate and the text.
+    SYS_PassMessageWindow();
+    // 7. The click-wait icon.
+    SYS_PassWaitIcon();
+    // 8. The choices, with the highlight under the pointer.
+    SYS_PassChoices();
     // 9.
     if (ScreenChangeRuns(false)) ScreenChange();
     // 10. Nothing reaches the window while a movie plays.
@@ -240,11 +221,11 @@ void SYS_RenderScenario(void) {
         if (FullRedraw || NameRedraw || PageRedraw || PresentFull) {
             SYS_Present(0, 0, GAME_WIDTH, GAME_HEIGHT);
             PresentFull = 0;
-            // ChoiceHoverPrev = ChoiceHover when ChoiceActive and ChoiceHoverChanged: with the choice plates.
+            SYS_PresentedChoices();
+        } else {
+            // Only the wait icon's square, or the two choice rows whose highlight changed.
+            SYS_PresentParts();
         }
-        // Else only the wait icon's square (SYS_Present at WaitIconPosX, WaitIconPosY, FontSize square when
-        // WaitIconOn, WaitIconSaved and WaitIconChanged): with the wait icon; or only the rows of ChoiceHover and
-        // ChoiceHoverPrev (ChoiceLeftX, ChoiceHiRow[i].TopY, ChoiceBarWidth, ChoiceSaveRows): with the choice plates.
     }
     // 11.
     RenderRequest = 0;
@@ -274,10 +255,9 @@ void SYS_RenderSystemScene(void) {
         }
         // 4.
         CacheStep(false);
-        // 5.
-        MessageWindow();
-        // While ChoiceActive: ChoiceHover = 0xFF, and with FullRedraw or ChoiceRedraw DISP_RestoreChoices (when
-        // LayerCacheValid), DISP_DrawChoices, ChoiceRedraw = 0, PresentFull = 1: with the choice plates.
+        // 5. The message window, and the choices without a highlight.
+        SYS_PassMessageWindowSystemScene();
+        SYS_PassChoicesSystemScene();
     }
     // 6. The system scene's layers.
     if (SysLayersRedraw || LoadFadeIn) {

@@ -143,6 +143,11 @@ dt_window_geometry() {
     echo "$X $Y $WIDTH $HEIGHT"
 }
 
+# dt_demo_title: the demo's window title.
+dt_demo_title() {
+    python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['gameTitle'])" "$DT_SRC/demo/talvek35_dat.json"
+}
+
 # dt_screenshot FILE.png: the whole screen (the pointer is not in it).
 dt_screenshot() {
     import -window root "$1" || dt_fail "no screenshot $1"

@@ -8,12 +8,9 @@ source "$2/tests/desktop/lib.sh"
 dt_init "$1" "$2"
 
 # A copy of the demo game with a registry file naming it.
-game="$DT_TMP/DEMO0"
-cp -r "$DT_BUILD/demo/DEMO0" "$game"
-rm -f "$game/SAV/TALVEK35.SAV"
-mkdir -p "$XDG_CONFIG_HOME/talvek"
-sed "s|$DT_BUILD/demo/DEMO0|$game|" "$DT_BUILD/demo/config/talvek/registry.reg" > "$XDG_CONFIG_HOME/talvek/registry.reg"
-title=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['gameTitle'])" "$DT_SRC/demo/talvek35_dat.json")
+dt_copy_demo registry
+game=$DT_GAME
+title=$(dt_demo_title)
 
 # ---- the capture ------------------------------------------------------------------
 capture="$DT_TMP/audio.raw"

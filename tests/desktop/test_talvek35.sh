@@ -11,8 +11,11 @@ export SDL_AUDIODRIVER=dummy
 # its system save file there and not into the build.
 dt_copy_demo registry
 game=$DT_GAME
+# Its scene only waits, so that the picture stays black.
+printf 'idle:\n    WAIT 60000\n    JUMP idle\n' > "$DT_TMP/quiet.txt"
+"$DT_BUILD/talvek-tool" seen asm "$DT_TMP/quiet.txt" "$game/TXT/SEEN0000.TXT" || dt_fail "cannot assemble the scene"
 
-title=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['gameTitle'])" "$DT_SRC/demo/talvek35_dat.json")
+title=$(dt_demo_title)
 dt_start game "$DT_BUILD/talvek35" "$game"
 pid=$DT_PID
 dt_wait_window "$title" 20 "$pid"

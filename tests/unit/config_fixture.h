@@ -75,6 +75,10 @@ inline bool Exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+// A user-interface sheet that start-up accepts: a fully clear 640x480
+// picture (mode 6, which stores no pixels).
+inline std::vector<u8> BlankSheet() { return {'B', 'P', 'X', 6, 2, 128, 1, 224, 0, 0, 0, 0, 2, 128, 1, 224}; }
+
 // Copies a CP932 string into a fixed field.
 template <size_t N>
 void SetField(char (&dst)[N], const char* src) {

@@ -53,6 +53,15 @@ inline std::vector<u8> PlainPicture(u16 w, u16 h) {
     return BpxFile(0, w, h, 0, 0, w, h, data);
 }
 
+// A transition preset of the configuration.
+inline void SetPreset(u8 index, u8 type, u32 duration, const char* mask = "", u8 soft = 0) {
+    TransitionPresetRec& p = TransitionPreset[index];
+    p.Type = type;
+    p.Duration = duration;
+    p.Soft = soft;
+    snprintf(p.MaskName, sizeof p.MaskName, "%s", mask);
+}
+
 class DispTest : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -71,13 +80,8 @@ class DispTest : public ::testing::Test {
     void WritePicture(const std::string& name, const std::vector<u8>& bytes) { WriteBytes(BpxPath(name), bytes); }
     void WriteMask(const std::string& name, const std::vector<u8>& bytes) { WriteBytes(MskPath(name), bytes); }
 
-    // A transition preset.
     void Preset(u8 index, u8 type, u32 duration, const char* mask = "", u8 soft = 0) {
-        TransitionPresetRec& p = TransitionPreset[index];
-        p.Type = type;
-        p.Duration = duration;
-        p.Soft = soft;
-        snprintf(p.MaskName, sizeof p.MaskName, "%s", mask);
+        SetPreset(index, type, duration, mask, soft);
     }
 
     // The fatal path of a loader: its message with the path, the game title,

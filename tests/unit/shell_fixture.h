@@ -61,6 +61,7 @@ inline const std::string& UseTestGame() {
         for (const char* sub : {"CUR", "TXT", "BPX", "MSK", "QSN", "SAV", "Mov"})
             mkdir((game + "/" + sub).c_str(), 0755);
         WriteBytes(game + "/TALVEK35.DAT", BuildDat(DatFields()));
+        WriteBytes(game + "/BPX/TALVEK35.BPX", BlankSheet());
         // Scene 0 waits (for 24 days) at its first command.
         WriteBytes(game + "/TXT/SEEN0000.TXT", {0, 0, 0x00, 0x08, 0x00, 0x7F, 0xFF, 0xFF, 0xFF});
     }
@@ -74,16 +75,21 @@ inline const std::string& UseTestGame() {
     return game;
 }
 
-// Runs start-up as the entry point does, then stops the game thread so the
-// test drives the frame loop and the idle pass itself.
-inline void StartWithoutGameThread() {
-    UseTestGame();
-    ASSERT_EQ(SYS_StartUp(nullptr, SW_SHOWNORMAL), -1);
+// Stops the game thread that start-up made, so that the test drives the
+// frame loop itself.
+inline void StopGameThread() {
     GameThreadStop = 1;
     OS_WaitForThread(GameThreadHandle, OS_INFINITE);
     OS_CloseThread(GameThreadHandle);
     GameThreadHandle = nullptr;
     GameThreadStop = 0;
+}
+// Runs start-up as the entry point does, then stops the game thread so the
+// test drives the frame loop and the idle pass itself.
+inline void StartWithoutGameThread() {
+    UseTestGame();
+    ASSERT_EQ(SYS_StartUp(nullptr, SW_SHOWNORMAL), -1);
+    StopGameThread();
     HL_TakeLog();
     HL_TakeSleeps();
 }

@@ -67,9 +67,11 @@ TEST_F(PathsTest, StartUpOnAGameFolder) {
     std::string folder = game / "GAME0";
     mkdir(folder.c_str(), 0755);
     mkdir((folder + "/SAV").c_str(), 0755);
+    mkdir((folder + "/BPX").c_str(), 0755);
     DatFields s;
     s.gameTitle = "ゲーム";
     WriteBytes(folder + "/TALVEK35.DAT", BuildDat(s));
+    WriteBytes(folder + "/BPX/TALVEK35.BPX", BlankSheet());
     reg.Write("[HKEY_CURRENT_USER\\Software\\Studio Talvek\\KEY]\n\"CDPath\"=\"" + game.path + "\"\n");
     ASSERT_TRUE(OS_SetProgramFolder(folder.c_str(), "TALVEK35.EXE"));
     IntVars[5] = 1;
@@ -89,6 +91,25 @@ TEST_F(PathsTest, StartUpOnAGameFolder) {
     EXPECT_EQ(IntVars[5], 0);
     EXPECT_EQ(IntVars[15000], 0);
     EXPECT_EQ(IntVars[29999], 0);
+}
+
+TEST_F(PathsTest, TheSheetIsReadAfterTheSystemSaveFile) {
+    ScratchDir game;
+    std::string folder = game / "GAME0";
+    mkdir(folder.c_str(), 0755);
+    mkdir((folder + "/SAV").c_str(), 0755);
+    WriteBytes(folder + "/TALVEK35.DAT", BuildDat(DatFields()));
+    reg.Write("[HKEY_CURRENT_USER\\Software\\Studio Talvek\\KEY]\n\"CDPath\"=\"" + game.path + "\"\n");
+    ASSERT_TRUE(OS_SetProgramFolder(folder.c_str(), "TALVEK35.EXE"));
+    IntVars[5] = 1;
+    // No BPX folder: start-up stops at the sheet, with its message.
+    EXPECT_EQ(SYS_InitPaths(), 0);
+    auto boxes = HL_TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ERROR - TALVEK35.BPX");
+    EXPECT_TRUE(Exists(folder + "/SAV/TALVEK35.SAV"));
+    // The variables are cleared only after the sheet.
+    EXPECT_EQ(IntVars[5], 1);
 }
 
 TEST_F(PathsTest, StartUpStopsOnARegistryFailure) {

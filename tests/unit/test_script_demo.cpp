@@ -1,6 +1,8 @@
-// The demo's first scene, assembled from its sources and run as at start-up.
+// The demo's first scene, assembled from its sources and run as at start-up:
+// its numbers, then the title.
 #include <string>
 
+#include "graphics/disp_globals.h"
 #include "script_fixture.h"
 
 namespace {
@@ -15,15 +17,21 @@ class DemoScene : public ScriptTest {
             ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
         }
     }
-    // Start-up: scene 0 from byte 2, run until it waits in its idle loop.
+    void TearDown() override {
+        DISP_ResetGlobals();
+        ScriptTest::TearDown();
+    }
+    // Start-up: scene 0 from byte 2, run (without waiting for its loads and
+    // rests) until it offers its title menu.
     void Start() {
+        DISP_ResetGlobals();
         Load(0, 0);
-        for (int k = 0; k < 100000 && CurOpcode != 0x0008 && !ScriptFault; k++) Step(0);
+        for (int k = 0; k < 100000 && !ChoiceActive && !ScriptFault; k++) Step(0);
         ASSERT_EQ(ScriptFault, 0u);
-        ASSERT_EQ(CurOpcode, 0x0008) << "the scene did not reach its idle wait";
-        // The idle loop stays where it is.
-        for (int k = 0; k < 10; k++) Step(0);
-        ASSERT_EQ(ScriptFault, 0u);
+        ASSERT_EQ(ChoiceActive, 1u) << "the scene did not reach its title menu";
+        EXPECT_EQ(ChoiceCount, 2);
+        EXPECT_STREQ(ChoiceText[0], "はじめから");
+        EXPECT_STREQ(ChoiceText[1], "終了");
     }
 };
 

@@ -151,6 +151,16 @@ void Operands(Code* code, const char* layout) {
             case 'w': code->imm16(1); break;
             case 'l': case 'h': code->imm32(1); break;
             case 's': code->str("x"); break;
+            // A list of one item, whose layout follows in brackets.
+            case '#': code->r8(1); break;
+            case '%': code->r16(1); break;
+            case '[': case ']': break;
+            // Masked text "x"; a name is followed by its message.
+            case 'm': code->r8('x' ^ MessageTextMask).r8(0x00 ^ MessageTextMask); break;
+            case 'n':
+                code->r8('x' ^ MessageTextMask).r8(0x01 ^ MessageTextMask).op(0x0000);
+                code->r8('x' ^ MessageTextMask).r8(0x00 ^ MessageTextMask);
+                break;
             case 'c':
                 code->r16(16).to("next").r8(COND_OPEN).r32(0).r8(COND_CONST).r32(1).r8(COND_CLOSE).r32(0).r8(COND_END);
                 break;
@@ -178,9 +188,15 @@ TEST_F(Loading, CommandsLeaveScriptYieldAsListed) {
                 SUB_ScenePush(c, 1, 2);
                 SUB_CallPush(c, code.at("next"));
                 ScriptYield = before;
+                // The window commands yield when they change the scenario's window.
+                bool changes = c == 0 && (info.Opcode == 0x116 ? MsgScriptShown == 1 : MsgScriptShown == 0);
                 ASSERT_EQ(Step(c), 1u);
                 ASSERT_EQ(ScriptFault, 0u);
-                u32 want = info.Yield == YIELD_ZERO ? 0 : info.Yield == YIELD_ONE ? 1 : info.Yield == YIELD_TOGGLE ? 1 - before : before;
+                u32 want = info.Yield == YIELD_ZERO     ? 0
+                           : info.Yield == YIELD_ONE    ? 1
+                           : info.Yield == YIELD_TOGGLE ? 1 - before
+                           : info.Yield == YIELD_WINDOW && changes ? 1
+                                                                   : before;
                 EXPECT_EQ(ScriptYield, want);
                 Restart();
             }

@@ -40,7 +40,7 @@ TEST_F(Frame, EachBusyMemberHoldsTheScenario) {
     const Member members[] = {
         {"TimeWait", [](u32 v) { TimeWait.Active = v; TimeWait.Start = 1000; TimeWait.Length = 100000; }},
         {"TimerWait", [](u32 v) { TimerWait.Active = v; ScriptTimer = 1000; TimerWait.Length = 100000; }},
-        {"PageTimeWait", [](u32 v) { PageTimeWait = v; }},
+        {"PageTimeWait", [](u32 v) { PageTimeWait = v; PageTimeStart = 1000; PageTimeLength = 100000; }},
         {"PageWait", [](u32 v) { PageWait = v; }},
         {"SoundWait", [](u32 v) { SndChannels[4].ScriptWait = v; }},
         {"VoiceStopWait", [](u32 v) { SndChannels[12].StopWait = v; }},

@@ -129,6 +129,14 @@ TEST_F(ToolTest, DemoStartsUpAndSavDumpShowsTheFile) {
     mkdir((game + "/SAV").c_str(), 0755);
     std::string out;
     ASSERT_EQ(RunTool("dat build '" + DemoJson + "' '" + game + "/TALVEK35.DAT'", &out), 0) << out;
+    // The demo's sheet, as the build encodes it: every piece of its
+    // configuration is cut from it.
+    mkdir((game + "/BPX").c_str(), 0755);
+    ASSERT_EQ(RunTool("bpx encode '" + std::string(TALVEK_SOURCE_DIR) + "/demo/pictures/TALVEK35.png' '" + game +
+                          "/BPX/TALVEK35.BPX' --mode 3 --part 0,0,580,284",
+                      &out),
+              0)
+        << out;
     reg.Write("[HKEY_CURRENT_USER\\Software\\Studio Talvek\\DEMO]\n\"CDPath\"=\"" + game +
               "\"\n\"Install KOE\"=dword:00000001\n");
     ASSERT_TRUE(OS_SetProgramFolder(game.c_str(), "TALVEK35.EXE"));

@@ -757,6 +757,8 @@ OS_HWND OS_GetActiveWindow(void) {
     return 0;
 }
 
+OS_HWND OS_GetForegroundWindow(void) { return OS_GetActiveWindow(); }
+
 i32 OS_GetSystemMetrics(int index) {
     i32 w, h;
     switch (index) {

@@ -1,0 +1,181 @@
+// The demo played through: start-up on a copy of the built demo game, the
+// frame loop and the idle pass on the test clock, clicks and choices given
+// through the routines the window procedure calls.  The title offers its
+// menu, the story shows its pages with speakers, goes back and forth in the
+// backlog, branches at its choice and returns to the title, whose "終了"
+// ends the program.
+#include <cstdlib>
+#include <string>
+
+#include "message_fixture.h"
+
+namespace {
+
+class DemoGame : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        ResetEverything();
+        std::string tool = TALVEK_TOOL;
+        game_ = dir_ / "DEMO0";
+        std::string cmd = "cp -r '" + tool.substr(0, tool.rfind('/')) + "/demo/DEMO0' '" + game_ + "' && rm -f '" +
+                          game_ + "/SAV/TALVEK35.SAV'";
+        ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+        // The registry of this test process names the copy.
+        std::string reg = std::string(getenv("XDG_CONFIG_HOME")) + "/talvek";
+        mkdir(getenv("XDG_CONFIG_HOME"), 0700);
+        mkdir(reg.c_str(), 0700);
+        std::ofstream(reg + "/registry.reg") << "Windows Registry Editor Version 5.00\n\n"
+                                                "[HKEY_CURRENT_USER\\Software\\Studio Talvek\\DEMO]\n"
+                                                "\"CDPath\"=\"" << game_ << "\"\n\"Install KOE\"=dword:00000001\n";
+        ASSERT_TRUE(OS_SetProgramFolder(game_.c_str(), "TALVEK35.EXE"));
+        ASSERT_EQ(SYS_StartUp(nullptr, SW_SHOWNORMAL), -1);
+        // The frame loop runs here, on the test clock; no sound starts.
+        StopGameThread();
+        for (u32 kind = 0; kind < SND_REQ_KIND_COUNT; kind++)
+            if (kind != SND_REQ_STOP) SoundExecutorTable[kind] = nullptr;
+        if (OS_GetForegroundWindow() != MainWnd) OS_SetFocus(MainWnd);
+    }
+
+    // Frames and idle passes until the condition holds (false after a
+    // minute of game time).
+    template <typename F>
+    bool RunUntil(F done) {
+        u32 until = NowMs + 60000;
+        while (!done()) {
+            if ((i32)(NowMs - until) > 0 || Quitting || HL_TakeMessageBoxes().size()) return false;
+            SYS_GameFrame();
+            SYS_IdlePass();
+        }
+        return true;
+    }
+    // The page waits for its click, wholly shown.
+    bool Page() {
+        return RunUntil([] { return PageWait && !MsgTextWait && TextCellsShown == TextCellsDrawn; });
+    }
+    // A click as the window procedure gives it.
+    static void Click() {
+        OS_EnterCriticalSection(&GameLock);
+        SUB_PageNext();
+        OS_LeaveCriticalSection(&GameLock);
+    }
+    // The pointer over a choice until it is highlighted, then a press and a
+    // release on it.
+    bool Choose(u8 i) {
+        if (!RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; })) return false;
+        HL_MouseMove(MainWnd, 320, (ChoiceRow[i].TopY + ChoiceRow[i].BottomY) / 2);
+        if (!RunUntil([i] { return ChoiceHover == i; })) return false;
+        OS_EnterCriticalSection(&GameLock);
+        SUB_ChoicePress(MouseX, MouseY);
+        SUB_ChoiceRelease();
+        OS_LeaveCriticalSection(&GameLock);
+        HL_MouseMove(MainWnd, 5, 5);
+        return ChoiceActive == 0;
+    }
+    // The text of the page shown, as CP932.
+    static std::string Shown() {
+        std::string s;
+        for (u32 i = TextStart; i < TextEnd; i++) {
+            const GlyphRec& g = TextGlyphs[i];
+            if (g.Kind == GLYPH_DOUBLE) {
+                s += (char)g.Byte1;
+                s += (char)g.Byte2;
+                i++;
+            } else if (g.Kind == GLYPH_SINGLE) {
+                s += (char)g.Byte1;
+            } else if (g.Kind == GLYPH_BLANK_FULL) {
+                i++;
+            }
+        }
+        return s;
+    }
+    static std::string Name() {
+        std::string s;
+        for (u32 i = NameStart; i < NameEnd; i += 2) s += std::string{(char)NameGlyphs[i].Byte1, (char)NameGlyphs[i].Byte2};
+        return s;
+    }
+    // Pixels of the presented picture in the text area that are the colour.
+    static u32 Presented(u32 color) {
+        u32 n = 0;
+        for (i32 y = 376; y < 440; y++)
+            for (i32 x = 60; x < 600; x++) n += (HL_FrontPixel(x, y) & 0xFFFFFF) == color;
+        return n;
+    }
+
+    ScratchDir dir_;
+    std::string game_;
+};
+
+TEST_F(DemoGame, TitleStoryChoiceBacklogAndBack) {
+    // The title's menu.
+    ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
+    EXPECT_EQ(SceneNumber, 0);
+    EXPECT_STREQ(ChoiceText[0], "はじめから");
+    EXPECT_STREQ(ChoiceText[1], "終了");
+    EXPECT_NE(HL_FrontPixel(320, ChoiceRow[0].TopY + 1) & 0xFFFFFF, 0u) << "the bars are on the screen";
+    ASSERT_TRUE(Choose(0));
+
+    // The story: narration, then the speakers.
+    ASSERT_TRUE(Page());
+    EXPECT_EQ(SceneNumber, 2);
+    EXPECT_EQ(PageHasName, 0u);
+    EXPECT_EQ(Shown().substr(0, 12), "駅前の広場。");
+    EXPECT_GT(Presented(0xFFFFFF), 100u) << "white text reached the window";
+    Click();
+    ASSERT_TRUE(Page());
+    EXPECT_EQ(PageHasName, 1u);
+    EXPECT_EQ(Name(), "ユウ");
+    Click();
+    ASSERT_TRUE(Page());
+    EXPECT_EQ(Name(), "アキラ");
+    EXPECT_EQ(NameGlyphs[NameStart].Color, 0x00FFD0A0u) << "the speaker's colour";
+    EXPECT_GT(Presented(0xFFC878), 10u) << "the coloured word";
+
+    // Back through the backlog and forward to the live page again.
+    OS_EnterCriticalSection(&GameLock);
+    SUB_BacklogBack();
+    OS_LeaveCriticalSection(&GameLock);
+    ASSERT_TRUE(RunUntil([] { return BacklogBackOnce == 0; }));
+    EXPECT_EQ(BacklogActive, 1u);
+    EXPECT_EQ(Name(), "ユウ");
+    OS_EnterCriticalSection(&GameLock);
+    SUB_BacklogBack();
+    OS_LeaveCriticalSection(&GameLock);
+    ASSERT_TRUE(RunUntil([] { return BacklogBackOnce == 0; }));
+    EXPECT_EQ(PageHasName, 0u);
+    EXPECT_GT(Presented(0xCBCBCB), 100u) << "the backlog's text is dimmed";
+    Click();  // nothing reaches the page while the backlog is shown
+    EXPECT_EQ(BacklogActive, 1u);
+    for (int k = 0; k < 2; k++) {
+        OS_EnterCriticalSection(&GameLock);
+        SUB_BacklogNext();
+        OS_LeaveCriticalSection(&GameLock);
+        ASSERT_TRUE(RunUntil([] { return BacklogFwdOnce == 0; }));
+    }
+    EXPECT_EQ(BacklogActive, 0u);
+    EXPECT_EQ(Name(), "アキラ");
+
+    // Two more pages, then the choice: the library.
+    for (int k = 0; k < 2; k++) {
+        Click();
+        ASSERT_TRUE(Page());
+    }
+    Click();
+    ASSERT_TRUE(Choose(1));
+    ASSERT_TRUE(Page());
+    EXPECT_EQ(Name(), "アキラ");
+    EXPECT_EQ(Shown().substr(0, 8), "「図書館");
+    for (int k = 0; k < 2; k++) {
+        Click();
+        ASSERT_TRUE(Page());
+    }
+    EXPECT_EQ(Shown(), "――おしまい。");
+    // Back on the title's menu, whose second choice ends the program.
+    Click();
+    ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
+    EXPECT_EQ(SceneNumber, 0);
+    ASSERT_TRUE(Choose(1));
+    RunUntil([] { return Quitting != 0; });
+    EXPECT_EQ(Quitting, 1u);
+}
+
+}  // namespace
