@@ -115,6 +115,46 @@ void Pose(u16 layer, i32 x, i32 y, i32 z, i32 ax, i32 ay, i32 az) {
     l.PoseChanged = 1;
 }
 
+// The layer has no size, stage, view or pose any more, and its page
+// change, mask, clip, animation and motions stop.
+void Unmake(LayerStateRec& l) {
+    l.TransType = TRANS_CUT;
+    l.Initialised = 0;
+    l.Width = l.Height = 0;
+    l.StageW = l.StageH = l.Focal = 0;
+    l.RowMode = 0;
+    l.ViewX0 = l.ViewY0 = l.ViewX1 = l.ViewY1 = 0;
+    l.PosX = l.PosY = l.PosZ = 0;
+    l.RotX = l.RotY = l.RotZ = 0;
+    l.PanActiveX = l.PanActiveY = l.QuakeActiveX = l.QuakeActiveY = 0;
+    l.ClipOn = 0;
+    l.AnimRunning = l.PoseChanged = 0;
+    StopMoves(l);
+    l.MaskInUse = 0;
+}
+
+// The operands of the stage (width, height, a long without effect, the
+// focal length and the row mode), applied to the layer.
+void StageOperands(u16 layer) {
+    i32 sw = SUB_CtxArgLong();
+    i32 sh = SUB_CtxArgLong();
+    (void)SUB_CtxArgLong();
+    i32 focal = SUB_CtxArgLong();
+    u8 rowMode = SUB_CtxArgByte();
+    Layer3D(layer, sw, sh, focal, rowMode);
+}
+
+// The operands of a pose (x, y, z and three angles), applied to the layer.
+void PoseOperands(u16 layer) {
+    i32 x = SUB_CtxArgLong();
+    i32 y = SUB_CtxArgLong();
+    i32 z = SUB_CtxArgLong();
+    i32 ax = SUB_CtxArgScaled();
+    i32 ay = SUB_CtxArgScaled();
+    i32 az = SUB_CtxArgScaled();
+    Pose(layer, x, y, z, ax, ay, az);
+}
+
 // A particle group stops and is not drawn until it is loaded again.
 void StopSnowGroup(SnowGroupRec& g) {
     g.Active = g.TransRunning = g.Disappear = g.MaskInUse = 0;
@@ -132,24 +172,12 @@ void Clear(u16 first, u16 last, bool snow) {
         for (u16 slot = (u16)(2 * layer); slot <= 2 * layer + 1; slot++)
             if (ImageSlot[slot].Present) ClearSlot(ImageSlot[slot]);
         LayerStateRec& l = LayerState[layer];
+        Unmake(l);
         l.Page = 0;
-        l.TransType = TRANS_CUT;
-        l.Initialised = 0;
-        l.Width = l.Height = 0;
-        l.StageW = l.StageH = l.Focal = 0;
-        l.RowMode = 0;
-        l.ViewX0 = l.ViewY0 = l.ViewX1 = l.ViewY1 = 0;
-        l.PosX = l.PosY = l.PosZ = 0;
-        l.RotX = l.RotY = l.RotZ = 0;
         l.CommitPending = l.OutgoingOnly = l.FlipAtEnd = 0;
-        l.AnimRunning = l.AnimLoop = 0;
-        l.PanActiveX = l.PanActiveY = l.QuakeActiveX = l.QuakeActiveY = 0;
-        l.PoseChanged = 0;
-        StopMoves(l);
+        l.AnimLoop = 0;
         l.SwayActiveX = l.SwayActiveY = l.SwayActiveZ = 0;
         l.PanPathActive = 0;
-        l.ClipOn = 0;
-        l.MaskInUse = 0;
         l.SerialBound = 0;
     }
     if (BackBuffer) memset(BackBuffer, 0, 640 * 480 * sizeof(u32));
@@ -254,13 +282,7 @@ void CMD_LAYERNEW(void) {
 }
 
 void CMD_LAYER3D(void) {
-    u16 layer = LayerOperand();
-    i32 sw = SUB_CtxArgLong();
-    i32 sh = SUB_CtxArgLong();
-    (void)SUB_CtxArgLong();
-    i32 focal = SUB_CtxArgLong();
-    u8 rowMode = SUB_CtxArgByte();
-    Layer3D(layer, sw, sh, focal, rowMode);
+    StageOperands(LayerOperand());
     ScriptYield = 1;
 }
 
@@ -268,34 +290,17 @@ void CMD_LAYERNEW3D(void) {
     u16 layer = LayerOperand();
     i32 w = SUB_CtxArgLong();
     i32 h = SUB_CtxArgLong();
-    i32 sw = SUB_CtxArgLong();
-    i32 sh = SUB_CtxArgLong();
-    (void)SUB_CtxArgLong();
-    i32 focal = SUB_CtxArgLong();
-    u8 rowMode = SUB_CtxArgByte();
     LayerNew(layer, w, h);
-    Layer3D(layer, sw, sh, focal, rowMode);
+    StageOperands(layer);
     LayerState[layer].PoseChanged = 1;
     ScriptYield = 1;
 }
 
 void CMD_LAYERDEL(void) {
     u16 layer = LayerOperand();
-    LayerStateRec& l = LayerState[layer];
     ClearSlots(layer);
-    l.TransType = TRANS_CUT;
-    l.Initialised = 0;
-    l.Width = l.Height = 0;
-    l.StageW = l.StageH = l.Focal = 0;
-    l.RowMode = 0;
-    l.ViewX0 = l.ViewY0 = l.ViewX1 = l.ViewY1 = 0;
-    l.PosX = l.PosY = l.PosZ = 0;
-    l.RotX = l.RotY = l.RotZ = 0;
-    l.PanActiveX = l.PanActiveY = l.ClipOn = l.QuakeActiveX = l.QuakeActiveY = 0;
-    l.AnimRunning = l.PoseChanged = 0;
-    StopMoves(l);
-    l.MaskInUse = 0;
     // The sway and the paths run on.
+    Unmake(LayerState[layer]);
     ScriptYield = 1;
 }
 
@@ -308,14 +313,7 @@ void CMD_LAYERVIEW(void) {
 }
 
 void CMD_LAYERPOSE(void) {
-    u16 layer = LayerOperand();
-    i32 x = SUB_CtxArgLong();
-    i32 y = SUB_CtxArgLong();
-    i32 z = SUB_CtxArgLong();
-    i32 ax = SUB_CtxArgScaled();
-    i32 ay = SUB_CtxArgScaled();
-    i32 az = SUB_CtxArgScaled();
-    Pose(layer, x, y, z, ax, ay, az);
+    PoseOperands(LayerOperand());
     ScriptYield = 1;
 }
 
@@ -323,14 +321,8 @@ void CMD_LAYERVIEWPOSE(void) {
     u16 layer = LayerOperand();
     i32 vx = SUB_CtxArgLong();
     i32 vy = SUB_CtxArgLong();
-    i32 x = SUB_CtxArgLong();
-    i32 y = SUB_CtxArgLong();
-    i32 z = SUB_CtxArgLong();
-    i32 ax = SUB_CtxArgScaled();
-    i32 ay = SUB_CtxArgScaled();
-    i32 az = SUB_CtxArgScaled();
     View(layer, vx, vy);
-    Pose(layer, x, y, z, ax, ay, az);
+    PoseOperands(layer);
     ScriptYield = 1;
 }
 
