@@ -30,7 +30,8 @@ endforeach()
 # make_sounds.sh): effects in QSN, the voice in KOE (voices are installed),
 # music in BGM under the disc path (the game folder itself).
 set(DEMO_SOUND_OUTPUTS "")
-foreach(entry "se_chime.wav;qsn;QSN/CHIME.QSN" "se_click.wav;qsn;QSN/CLICK.QSN" "koe_0001.wav;koe;KOE/0001.KOE"
+foreach(entry "se_chime.wav;qsn;QSN/CHIME.QSN" "se_click.wav;qsn;QSN/CLICK.QSN" "sys_hover.wav;qsn;QSN/SYS_HOVER.QSN"
+              "sys_click.wav;qsn;QSN/SYS_CLICK.QSN" "koe_0001.wav;koe;KOE/0001.KOE"
               "bgm01.wav;bgm;BGM/BGM01.BGM")
   list(GET entry 0 wav)
   list(GET entry 1 kind)

@@ -11,6 +11,10 @@ fmt=(-r 22050 -c 1 -b 16 -e signed-integer)
 # Effects: a chime and a click.
 sox -n "${fmt[@]}" se_chime.wav synth 0.5 sine 880 sine 1320 remix - fade l 0 0.5 0.45 gain -3
 sox -n "${fmt[@]}" se_click.wav synth 0.08 pluck A5 fade l 0 0.08 0.07 gain -2
+# The choices' sounds: a soft tick when the pointer comes onto a choice, a
+# brighter one when a choice is taken.
+sox -n "${fmt[@]}" sys_hover.wav synth 0.05 sine 1760 fade l 0 0.05 0.045 gain -12
+sox -n "${fmt[@]}" sys_click.wav synth 0.12 sine 1320 sine 1980 remix - fade l 0 0.12 0.11 gain -6
 
 # A voice line.
 espeak-ng -v en -s 150 -w "$tmp/voice.wav" "Welcome to the TALVEK demo."
