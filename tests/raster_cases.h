@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/disp.h"
+#include "platform/os_misc.h"
 #include "raster/rast.h"
 #include "shell/sys_globals.h"
 
@@ -129,7 +130,7 @@ inline RasterOutcome RC_Draw(const RasterCase& c, const BlitKernelSet* kernels) 
     l.ClipX = c.ClipX, l.ClipTop = c.ClipTop, l.ClipW = c.ClipW, l.ClipH = c.ClipH;
     l.MaskPtr = mask.data();
     l.MaskInUse = 1;
-    DISP_GrowSlotBuffer(0, (u64)pixels.size() * 4);
+    DISP_GrowSlotBuffer(0, (u64)pixels.size() * 4);  // exactly the picture
     memcpy(s.Buffer, pixels.data(), pixels.size() * 4);
     s.Pixels = (u32*)s.Buffer;
     s.Present = s.Shown = 1;
@@ -173,6 +174,12 @@ inline RasterOutcome RC_Draw(const RasterCase& c, const BlitKernelSet* kernels) 
     o.Back = std::move(back);
     o.Written = std::move(written);
     o.Full = std::move(full);
+    // The picture's buffer goes, so that the next case gets one of its own
+    // exact size.
+    OS_VirtualFree(s.Buffer);
+    s.Buffer = nullptr;
+    s.Pixels = nullptr;
+    s.Allocated = s.BufferSize = 0;
     l.MaskPtr = nullptr;
     BackBuffer = nullptr;
     WrittenMap = RowFullFlags = nullptr;

@@ -179,6 +179,21 @@ inline void Fetch(const Texture& t, u32 U, u32 V, u32 DU, u32 DV, u32* out, i32 
     }
 }
 
+// The same into the pixels whose written-map byte is 0, marking them.
+inline void FetchUnwritten(const Texture& t, u32 U, u32 V, u32 DU, u32 DV, u32* out, u8* wm, i32 n) {
+    const u32* px = t.Pixels;
+    const size_t w = (size_t)t.W;
+    const i32 mu = t.MaxU, mv = t.MaxV;
+    for (i32 i = 0; i < n; i++, U += DU, V += DV) {
+        if (wm[i]) continue;
+        i32 u = (i32)U >> 16, v = (i32)V >> 16;
+        u = u < mu ? u : mu;
+        v = v < mv ? v : mv;
+        out[i] = px[(size_t)v * w + (size_t)u];
+        wm[i] = 1;
+    }
+}
+
 // The dither cells of row r drawn at columns x, x + 1, x + 2, x + 3, as the
 // kernels' pattern (bit j: column x + j, repeating every four).
 u32 DitherPattern(const Look& k, i32 r, i32 x) {
@@ -238,8 +253,11 @@ void SpanRow(const Look& k, const Texture& t, const Row& w) {
         pattern = DitherPattern(k, w.R, xa);
         if (!pattern) return;  // no cell of this row is drawn
     }
-    if (!Persp && Style == TRANS_CUT && !Alpha) {
-        Fetch(t, U, V, (u32)w.DU, (u32)w.DV, w.Dst + xa, n);
+    if (Style == TRANS_CUT && !Alpha) {
+        if (Persp)
+            FetchUnwritten(t, U, V, (u32)w.DU, (u32)w.DV, w.Dst + xa, w.Written + xa, n);
+        else
+            Fetch(t, U, V, (u32)w.DU, (u32)w.DV, w.Dst + xa, n);
         return;
     }
     u32 texels[SCREEN_W];
@@ -273,6 +291,28 @@ void DrawRow(const Look& k, const Texture& t, const Row& w, bool alpha) {
 
 // ---- the quad ------------------------------------------------------------------------------------
 
+// A tile's rows are short, so the processor's own prefetching, which
+// follows long runs, does not see them coming: the rows a few steps ahead
+// are fetched while this one is drawn.
+inline void Prefetch(const Texture& t, i64 r, i64 end) {
+    if (r >= end) return;
+    i32 x = SpanMinX[r];
+    if (x < 0) x = 0;
+    if (x > SCREEN_W - 1) return;
+    u32* d = BackBuffer + (size_t)r * SCREEN_W + x;
+    __builtin_prefetch(d, 1);
+    __builtin_prefetch(d + 16, 1);
+    __builtin_prefetch(d + 32, 1);
+    __builtin_prefetch(WrittenMap + (size_t)r * SCREEN_W + x, 1);
+    i32 u = SpanMinU[r], v = SpanMinV[r];
+    if (u >= 0 && u < t.W && v >= 0 && v < t.H) {
+        const u32* p = t.Pixels + (size_t)v * (size_t)t.W + (size_t)u;
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 16);
+        __builtin_prefetch(p + 32);
+    }
+}
+
 template <u32 Parity>
 void SpanTables(void) {
     if (Parity == ROWS_EVEN)
@@ -305,6 +345,7 @@ void DrawQuad(const Look& k, Texture t, bool alpha) {
     if (from < low) from += (low - from + step - 1) / step * step;
     for (i64 r64 = from; r64 < end; r64 += step) {
         i32 r = (i32)r64;
+        if (Persp) Prefetch(t, r64 + 4 * step, end);
         if (Persp && RowFullFlags[r]) continue;
         if (ClipLeft > SpanMaxX[r] || SpanMinX[r] >= ClipRightEx) continue;
         if (Persp)
@@ -347,6 +388,7 @@ Look StyleLook(const LayerStateRec& l, bool out) {
     k.Out = out;
     u32 step = TransStep < 255 ? TransStep : 255;
     switch (Style) {
+        case TRANS_CUT: break;
         case TRANS_DITHER:
             // A level outside 0 to 15 draws no cell of either page.
             DitherMask = TransStep > 15 ? 0 : (u16)(out ? 0xFFFFu << (TransStep + 1) : (2u << TransStep) - 1);

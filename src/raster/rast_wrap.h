@@ -10,5 +10,6 @@ inline i32 RW_Add(i32 a, i32 b) { return (i32)((u32)a + (u32)b); }
 inline i32 RW_Sub(i32 a, i32 b) { return (i32)((u32)a - (u32)b); }
 inline i32 RW_Mul(i32 a, i32 b) { return (i32)((u32)a * (u32)b); }
 inline i32 RW_Shl16(i32 a) { return (i32)((u32)a << 16); }
-// b must not be 0.
-inline i32 RW_Div(i32 a, i32 b) { return (i32)(u32)(u64)((i64)a / (i64)b); }
+// b must not be 0.  The one quotient that does not fit 32 bits (the
+// smallest value divided by -1) wraps as the 64-bit division would.
+inline i32 RW_Div(i32 a, i32 b) { return b == -1 ? (i32)(0u - (u32)a) : a / b; }
