@@ -44,6 +44,19 @@ const GridCase kGridCases[] = {
      {".......", ".......", ".aabcd.", ".eefgh.", ".iijkl.", ".......", "......."}},
     {"TilesAHalfTurnAboutYMirroredLeftToRight", 4, 3, 0, 0, 1000, 0, 18000, 0,
      {".......", ".......", "..lkji.", "..hgfe.", "..dcba.", ".......", "......."}},
+    // Degenerate quads draw only what their edges reach.  Edge-on about x
+    // the picture is one row, where its nearer top edge (depth 999, the
+    // bottom one 1001) is the wider; edge-on about y it is one column of 3
+    // rows, but the rows above and below the pivot only hold the right
+    // edge's texel u 4, past the picture; far away it is one point.
+    {"EdgeOnAboutXALine", 4, 3, 0, 0, 1000, 9000, 0, 0,
+     {".......", ".......", ".......", ".iijkl.", ".......", ".......", "......."}},
+    {"EdgeOnAboutYAPoint", 4, 3, 0, 0, 1000, 0, 9000, 0,
+     {".......", ".......", ".......", "...a...", ".......", ".......", "......."}},
+    {"FarAwayAPoint", 4, 3, 0, 0, 1000000, 0, 0, 0,
+     {".......", ".......", ".......", "...a...", ".......", ".......", "......."}},
+    {"FarAwayTurnedAPoint", 4, 3, 0, 0, 1000000, 0, 0, 4500,
+     {".......", ".......", ".......", "...a...", ".......", ".......", "......."}},
 };
 
 class Projected : public RasterTest, public ::testing::WithParamInterface<GridCase> {};

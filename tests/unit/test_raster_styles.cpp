@@ -90,7 +90,56 @@ std::vector<Variant> Variants() {
     return all;
 }
 
-class RasterStyles : public RasterTest, public ::testing::WithParamInterface<StyleCase> {};
+class RasterStyles : public RasterTest, public ::testing::WithParamInterface<StyleCase> {
+   protected:
+    void SetUp() override {
+        RasterTest::SetUp();
+        mask_.resize(MASK_BYTES);
+        for (i32 r = 0; r < 480; r++)
+            for (i32 x = 0; x < 640; x++) mask_[(size_t)r * 640 + x] = MaskAt(x, r);
+        const StyleCase& c = GetParam();
+        LayerStateRec& l = LayerState[0];
+        l.MaskPtr = mask_.data();
+        l.TransSoft = (u8)c.soft;
+        l.TransRange = (u16)(c.soft + 256);
+    }
+    void TearDown() override {
+        LayerState[0].MaskPtr = nullptr;
+        RasterTest::TearDown();
+    }
+    // Draws picture px (w by h) of the variant at the level over screen, in
+    // the pose already set, and compares with the screen where the pixel at
+    // index i of the screen whose texel is texel(i) (-1: none) went through
+    // the style's rule.
+    template <typename TexelOf>
+    void Check(const Variant& v, u32 level, i32 w, i32 h, const std::vector<u32>& px,
+               const std::vector<u32>& screen, TexelOf texel, const std::string& what) {
+        const StyleCase& c = GetParam();
+        LayerStateRec& l = LayerState[0];
+        BlitKernels = v.Kernels;
+        Pic(0, w, h, v.Alpha, px);
+        ImageSlot[0].Outgoing = v.Out;
+        ImageSlot[0].TransProgress = 1;
+        l.RowMode = v.RowMode;
+        l.Page = 0;
+        l.TransType = c.style;  // the last level ends the change
+        TransStep = level;
+        back_ = screen;
+        Draw(0, 0);
+        std::vector<u32> want = screen;
+        for (size_t i = 0; i < want.size(); i++) {
+            i32 t = texel(i);
+            if (t < 0) continue;
+            i32 x = (i32)(i % 640), r = (i32)(i / 640);
+            want[i] = Styled(c.style, v.Out, v.Alpha, level, c.soft, want[i], px[(size_t)t], x, r, MaskAt(x, r));
+        }
+        if (back_ == want) return;
+        for (size_t i = 0; i < want.size(); i++)
+            ASSERT_EQ(back_[i], want[i]) << what << ", " << v.Name() << ", level " << level << ": column "
+                                         << i % 640 << ", memory row " << i / 640;
+    }
+    std::vector<u8> mask_;
+};
 
 // An 8 by 6 picture at natural size (one tile: the perspective family draws
 // it like the affine one) over a random screen: its 9 by 6 pixels go
@@ -100,42 +149,81 @@ TEST_P(RasterStyles, DrawEachTexelByTheStylesRule) {
     const i32 w = 8, h = 6, left = PX - 4, bottom = PY - 2;
     const i32 du = (8 << 16) / 9;
     std::vector<u32> screen = RandomPixels(640 * 480, 7);
-    std::vector<u8> mask(MASK_BYTES);
-    for (i32 r = 0; r < 480; r++)
-        for (i32 x = 0; x < 640; x++) mask[(size_t)r * 640 + x] = MaskAt(x, r);
-    LayerStateRec& l = LayerState[0];
-    l.MaskPtr = mask.data();
-    l.TransSoft = (u8)c.soft;
-    l.TransRange = (u16)(c.soft + 256);
     for (const Variant& v : Variants())
         for (u32 level : c.levels) {
-            BlitKernels = v.Kernels;
-            std::vector<u32> px = RandomPixels(w * h, level * 7 + v.Alpha);
-            Pic(0, w, h, v.Alpha, px);
-            ImageSlot[0].Outgoing = v.Out;
-            ImageSlot[0].TransProgress = 1;
-            l.RowMode = v.RowMode;
-            l.Page = 0;
-            l.TransType = c.style;  // the last level ends the change
             Pose(0, 0, 1000, 0, v.Persp ? 36000 : 0, v.Persp ? 0 : 36000);
-            TransStep = level;
-            back_ = screen;
+            auto texel = [&](size_t i) {
+                i32 x = (i32)(i % 640), r = (i32)(i / 640);
+                if ((v.RowMode == 1 && (r & 1)) || (v.RowMode == 2 && !(r & 1))) return -1;
+                if (x < left || x > left + w || r < bottom || r >= bottom + h) return -1;
+                return (r - bottom) * w + ((x - left) * du >> 16);
+            };
+            Check(v, level, w, h, RandomPixels(w * h, level * 7 + v.Alpha), screen, texel, "natural size");
+            if (HasFatalFailure()) return;
+        }
+}
+
+// Posed pictures: which texel lands on which pixel is what the geometry
+// tests check; here a lettered picture drawn plainly in the same pose and
+// row mode names each pixel's texel, and every style must draw exactly
+// those pixels from exactly those texels.
+struct PoseCase {
+    const char* name;
+    i32 w, h;
+    i32 x, y, z, rx, ry, rz;
+};
+
+const PoseCase kPoses[] = {
+    {"turned 30 degrees and moved", 12, 9, 5, -3, 1000, 0, 0, 3000},
+    {"zoomed 1.4 times", 12, 9, 0, 0, 700, 0, 0, 0},
+    {"turned about x, y and z, 3 by 2 tiles", 70, 40, 0, 0, 1000, 2000, 2500, 1000},
+};
+
+TEST_P(RasterStyles, DrawTheTexelTheGeometryPicksByTheStylesRule) {
+    const StyleCase& c = GetParam();
+    std::vector<u32> screen = RandomPixels(640 * 480, 11);
+    for (const PoseCase& p : kPoses) {
+        bool persp = p.rx || p.ry;
+        for (u8 rowMode : {0, 1, 2}) {
+            // Each pixel's texel, from the lettered picture drawn plainly.
+            LayerStateRec& l = LayerState[0];
+            Pose(p.x, p.y, p.z, p.rx, p.ry, p.rz);
+            BlitKernels = &DISP_ScalarKernels;
+            Pic(0, p.w, p.h, false, Lettered(p.w, p.h));
+            ImageSlot[0].Outgoing = 0;
+            ImageSlot[0].TransProgress = 0;
+            l.TransType = TRANS_CUT;
+            l.RowMode = rowMode;
+            std::fill(back_.begin(), back_.end(), 0u);
             Draw(0, 0);
-            std::vector<u32> want = screen;
-            for (i32 r = bottom; r < bottom + h; r++) {
-                if ((v.RowMode == 1 && (r & 1)) || (v.RowMode == 2 && !(r & 1))) continue;
-                for (i32 x = left; x <= left + w; x++) {
-                    u32 p = px[(size_t)(r - bottom) * w + ((x - left) * du >> 16)];
-                    u32& d = want[(size_t)r * 640 + x];
-                    d = Styled(c.style, v.Out, v.Alpha, level, c.soft, d, p, x, r, MaskAt(x, r));
+            std::vector<u32> letters = back_;
+            size_t reached = 0;
+            for (size_t i = 0; i < letters.size(); i++) {
+                if (!letters[i]) continue;
+                reached++;
+                u32 r = (u32)(i / 640);
+                ASSERT_TRUE(rowMode == 0 || (r & 1) == (rowMode == 1 ? 0u : 1u))
+                    << p.name << ", row mode " << (int)rowMode << ": memory row " << r;
+            }
+            ASSERT_GT(reached, (size_t)(p.w * p.h / (rowMode ? 3 : 2))) << p.name;
+            auto texel = [&](size_t i) { return letters[i] ? (i32)(letters[i] & 0xFFFFFF) - 1 : -1; };
+            for (const Variant& v : Variants()) {
+                if (v.Persp != persp) continue;
+                if (v.RowMode != rowMode) continue;
+                for (u32 level : c.levels) {
+                    std::vector<u32> px = RandomPixels(p.w * p.h, level * 13 + v.Alpha);
+                    // A transparent texel on a tile's border leaves its pixel
+                    // to the next tile, which the lettered picture does not
+                    // show: the tiled picture has none.
+                    if (persp)
+                        for (u32& q : px)
+                            if ((q >> 24) == 0) q |= 0x01000000u;
+                    Check(v, level, p.w, p.h, px, screen, texel, p.name);
+                    if (HasFatalFailure()) return;
                 }
             }
-            if (back_ == want) continue;
-            for (size_t i = 0; i < want.size(); i++)
-                ASSERT_EQ(back_[i], want[i]) << v.Name() << ", level " << level << ": column " << i % 640
-                                             << ", memory row " << i / 640;
         }
-    l.MaskPtr = nullptr;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rasterisers, RasterStyles, ::testing::ValuesIn(kStyleCases),
