@@ -142,6 +142,20 @@ void DISP_DitherRowLayerA1(void);
 void DISP_DitherRowLayerA2(void);
 void DISP_DitherRowLayerA3(void);
 
+// The end of a page change, run by the routine that draws a slot at the
+// transition's last level: for the incoming page (the old page is emptied
+// and the page flips to CurSlot) or the outgoing one (hidden, or flipped
+// away from with its FlipAtEnd).  how holds PAGE_END_* flags.
+#define PAGE_END_TYPE 1       // TransType = 0
+#define PAGE_END_SERIAL 2     // a running cel animation on the slot going away is released
+#define PAGE_END_MASK_FREE 4  // MaskInUse = 0
+#define PAGE_END_MASK_KEPT 8  // MaskInUse = 1
+void DISP_EndIncoming(u32 how);
+void DISP_EndOutgoing(u32 how);
+// The slot's pixels, when its stored part lies whole inside the memory
+// that holds it (its own buffer, or the layer's serial image); else null.
+const u32* DISP_SlotPixels(const LayerStateRec& l, const ImageSlotRec& s);
+
 // Fills PlainBlitTable, QuakeBlitTable and the dither row tables, and
 // chooses the blitters' kernels for the processor.
 void DISP_FillBlitTables(void);

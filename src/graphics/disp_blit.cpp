@@ -32,26 +32,27 @@ static const u32* SrcRow(i32 imageRow) {
 // The incoming page has arrived: the old page is emptied and becomes the
 // other page.  A slot that is itself the current page (a transition
 // committed without a new picture) keeps its picture.
-static void EndIncoming(bool mask) {
+void DISP_EndIncoming(u32 how) {
     LayerStateRec& l = LayerState[CurLayer];
     u16 old = (u16)(2 * CurLayer + (l.Page & 1));
     if (old != CurSlot) {
-        if (l.AnimRunning && l.SerialSlot == old) DISP_ReleaseSerial(CurLayer);
+        if ((how & PAGE_END_SERIAL) && l.AnimRunning && l.SerialSlot == old) DISP_ReleaseSerial(CurLayer);
         ImageSlotRec& o = ImageSlot[old];
         o.Present = o.Outgoing = o.FlipAtEnd = o.TransProgress = o.Shown = 0;
     }
     ImageSlot[CurSlot].TransProgress = 0;
     if (old != CurSlot) l.Page = 1 - l.Page;
-    l.TransType = TRANS_CUT;
-    if (mask) l.MaskInUse = 0;
+    if (how & PAGE_END_TYPE) l.TransType = TRANS_CUT;
+    if (how & PAGE_END_MASK_FREE) l.MaskInUse = 0;
+    if (how & PAGE_END_MASK_KEPT) l.MaskInUse = 1;
 }
 
 // The outgoing page has gone: hidden, or, with its FlipAtEnd, left present
 // while the other page becomes the shown one.
-static void EndOutgoing(void) {
+void DISP_EndOutgoing(u32 how) {
     LayerStateRec& l = LayerState[CurLayer];
     ImageSlotRec& s = ImageSlot[CurSlot];
-    if (l.AnimRunning && l.SerialSlot == CurSlot) DISP_ReleaseSerial(CurLayer);
+    if ((how & PAGE_END_SERIAL) && l.AnimRunning && l.SerialSlot == CurSlot) DISP_ReleaseSerial(CurLayer);
     if (s.FlipAtEnd) {
         s.FlipAtEnd = 0;
         l.Page = 1 - l.Page;
@@ -59,7 +60,7 @@ static void EndOutgoing(void) {
         s.Present = 0;
     }
     s.Outgoing = s.TransProgress = s.Shown = 0;
-    l.TransType = TRANS_CUT;
+    if (how & PAGE_END_TYPE) l.TransType = TRANS_CUT;
 }
 
 static void EndOfChange(u32 style) {
@@ -77,9 +78,9 @@ static void EndOfChange(u32 style) {
         return;
     }
     if (s.Outgoing)
-        EndOutgoing();
+        DISP_EndOutgoing(PAGE_END_TYPE | PAGE_END_SERIAL);
     else
-        EndIncoming(style == TRANS_MASK);
+        DISP_EndIncoming(PAGE_END_TYPE | PAGE_END_SERIAL | (style == TRANS_MASK ? PAGE_END_MASK_FREE : 0));
 }
 
 // ---- the five styles ---------------------------------------------------------------------------

@@ -33,9 +33,7 @@ static T* At(T* base, i64 at) {
 // A mask of zeros for a mask wipe whose mask is missing.
 static u8 NoMask[MASK_BYTES];
 
-// The slot's pixels, when its stored part lies whole inside the memory
-// that holds it (its own buffer, or the layer's serial image); else null.
-static const u32* SlotPixels(const LayerStateRec& l, const ImageSlotRec& s) {
+const u32* DISP_SlotPixels(const LayerStateRec& l, const ImageSlotRec& s) {
     if (!s.Pixels || s.SubW <= 0 || s.SubH <= 0) return nullptr;
     u64 bytes = (u64)s.SubW * (u64)s.SubH * 4;
     uintptr_t p = (uintptr_t)s.Pixels;
@@ -66,9 +64,7 @@ static RAST_Routine TransformedRoutine(const LayerStateRec& l, bool perspective)
     return (perspective ? PerspOddTable : AffineOddTable)[type];
 }
 
-// Returns false when the layer's family has no rasteriser for its
-// transition yet: the caller then draws it plain.
-static bool DrawTransformed(const LayerStateRec& l) {
+static void DrawTransformed(const LayerStateRec& l) {
     // 1. The clip window in screen coordinates, kept on the screen.
     i64 left = 0, top = 0, right = SCREEN_W, end = SCREEN_H;
     if (l.ClipOn) {
@@ -91,23 +87,17 @@ static bool DrawTransformed(const LayerStateRec& l) {
     SpanClipLeft = ClipLeft;
     SpanClipRight = ClipRight;
     // 2. At depth 0 the layer is not drawn.
-    if (l.PosZ == 0) return true;
+    if (l.PosZ == 0) return;
     // 3, 4. Affine without a turn about x or y, else perspective.
     bool perspective = l.RotX != 0 || l.RotY != 0;
-    i32 firstRow = ClipTop;
     RAST_Routine draw = TransformedRoutine(l, perspective);
-    if (!draw) {
-        ClipTop = firstRow;
-        return false;
-    }
     if (perspective) {
         if (WrittenMap) memset(WrittenMap, 0, SCREEN_W * SCREEN_H);
         if (RowFullFlags) memset(RowFullFlags, 0, SCREEN_H);
     }
     bool odd = l.RowMode != 0 && l.RowMode != 1;
     ClipRowOffset = (odd ? ClipTop - 1 : ClipTop) * SCREEN_W;
-    draw();
-    return true;
+    if (draw) draw();
 }
 
 // ---- the plain path ---------------------------------------------------------------------------
@@ -115,7 +105,7 @@ static bool DrawTransformed(const LayerStateRec& l) {
 static void DrawPlain(const LayerStateRec& l, const ImageSlotRec& s) {
     BlitRectRec& b = BlitRect;
     b = BlitRectRec{};
-    const u32* pixels = SlotPixels(l, s);
+    const u32* pixels = DISP_SlotPixels(l, s);
     i64 w = s.SubW, h = s.SubH;
     bool maskWipe = l.TransType == TRANS_MASK;
 
@@ -242,13 +232,13 @@ void DISP_DrawLayer(void) {
     if (l.SwayActiveY) l.PosY = Wrap(l.SwaySignY == 1 ? (i64)l.PosY + l.SwayOffsetY : (i64)l.PosY - l.SwayOffsetY);
     if (l.SwayActiveZ) l.PosZ = Wrap(l.SwaySignZ == 1 ? (i64)l.PosZ + l.SwayOffsetZ : (i64)l.PosZ - l.SwayOffsetZ);
     // 2 to 4. A moved, turned, zoomed or row-interleaved layer goes to the
-    // rasterisers.  Until the rasteriser of its family and transition is in
-    // its table (AffineAllTable and the others stay empty until then), the
-    // transformed branch is not taken and the layer is drawn plain at its
-    // natural place; one at depth 0 is not drawn either way.
+    // rasterisers.
     bool transformed = l.PosX != 0 || l.PosY != 0 || l.PosZ != l.Focal || l.RotX != 0 || l.RotY != 0 ||
                        l.RotZ != 0 || l.RowMode != 0;
-    if (!transformed || !DrawTransformed(l)) DrawPlain(l, s);
+    if (transformed)
+        DrawTransformed(l);
+    else
+        DrawPlain(l, s);
     // 5.
     l.PosX = SavedPosX;
     l.PosY = SavedPosY;

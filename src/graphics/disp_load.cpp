@@ -12,7 +12,7 @@
 #include "platform/os_misc.h"
 #include "platform/os_thread.h"
 #include "platform/os_window.h"
-#include "raster/rast_globals.h"
+#include "raster/rast.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
 
@@ -369,4 +369,5 @@ void DISP_FillTables(void) {
     // LoadExecutorTable[LOAD_SNOW_IMAGE] = DISP_SnowBpxLoad: with the particle overlay.
     // LoadExecutorTable[LOAD_SNOW_MASK] = DISP_SnowMskLoad: with the particle overlay.
     RAST_FillTrigTables();
+    RAST_FillTables();
 }

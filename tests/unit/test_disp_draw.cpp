@@ -345,18 +345,6 @@ TEST_F(Transformed, AtDepth0NothingIsDrawnAndThePoseStays) {
     EXPECT_EQ(Last.calls, 0);
     EXPECT_TRUE(l.PosX == 0 && l.PosY == 0 && l.PosZ == 0);
     ExpectScreen([](i32, i32) { return 0u; });
-    // Without a rasteriser a layer at depth 0 is not drawn either.
-    RAST_ResetGlobals();
-    Draw(0, 0);
-    ExpectScreen([](i32, i32) { return 0u; });
-}
-
-TEST_F(Transformed, WithoutItsRasteriserALayerIsDrawnPlain) {
-    RAST_ResetGlobals();
-    LayerState[0].PosX = 50;
-    LayerState[0].RowMode = 1;
-    Draw(0, 0);
-    ExpectScreen([](i32 x, i32 y) { return Px(y, x); });
 }
 
 }  // namespace
