@@ -115,8 +115,9 @@ void Turn(bool spin, bool now) {
             *armed = 0;
             continue;
         }
-        // The direction is shared by the rotation and the spin of the axis.
-        *x.Dir = mode[a] == 1 ? 0 : 1;
+        // The direction is shared by the rotation and the spin of the axis:
+        // mode - 1, so that only mode 1 turns toward larger angles.
+        *x.Dir = (u32)mode[a] - 1;
         if (!now) {
             *armed = 1;
         } else if (spin) {

@@ -144,7 +144,7 @@ TEST_F(Motion, ArmedRotationsAndSpinsStartAtTheCommit) {
                  .op(0x88).imm8(6).r8(0).imm32(0).imm32(0).r8(0).imm32(0).imm32(0).r8(3).imm32(36000).imm32(2000));
     EXPECT_TRUE(l.RotArmedX && l.RotDeltaX == 4500 && l.RotDirX == 0);
     EXPECT_TRUE(l.SpinArmedZ && l.SpinAngleZ == 36000 && l.SpinPeriodZ == 2000);
-    EXPECT_EQ(l.RotDirZ, 1u) << "any mode but 1 turns toward smaller angles";
+    EXPECT_EQ(l.RotDirZ, 2u) << "mode - 1: any mode but 1 turns toward smaller angles";
     EXPECT_EQ(l.RotActiveX | l.SpinActiveZ, 0u);
     Commit(6);
     EXPECT_TRUE(l.RotActiveX && l.RotStartX == 100 && l.SpinActiveZ && l.SpinStartZ == 300);
