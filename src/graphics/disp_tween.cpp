@@ -178,14 +178,22 @@ static void DampedOffset(i32* offset, u32* side, u64 phase, i32 amp, u32 e, u32 
     *offset = (i32)(((i64)a * SinTable[k]) >> 16);
 }
 
-// The quake's phase: the phase per millisecond (rounded down) times the time.
-static void QuakeAxis(i32* offset, u32* side, u32* active, i32 amp, u32 angle, u32 time, u32 duration) {
+// One axis of a quake or sway until its duration is exceeded.  The quake's
+// phase is the phase per millisecond (rounded down) times the time; the
+// sway's the whole phase times the time, over the duration.
+static void DampedAxis(i32* offset, u32* side, u32* active, i32 amp, u32 angle, u32 time, u32 duration,
+                       bool ratePerMs) {
     u32 e = NowMs - time;
     if (duration == 0 || duration < e) {
         *active = 0;
         return;
     }
-    DampedOffset(offset, side, (u64)(angle / duration) * e, amp, e, duration);
+    u64 phase = ratePerMs ? (u64)(angle / duration) * e : (u64)angle * e / duration;
+    DampedOffset(offset, side, phase, amp, e, duration);
+}
+
+static void QuakeAxis(i32* offset, u32* side, u32* active, i32 amp, u32 angle, u32 time, u32 duration) {
+    DampedAxis(offset, side, active, amp, angle, time, duration, true);
 }
 
 void DISP_TweenQuakeX(void) {
@@ -202,14 +210,8 @@ void DISP_TweenQuakeY(void) {
     l.QuakeRowY = Wrap(480 - (i64)l.QuakeOffsetY);
 }
 
-// The sway's phase: the whole phase times the time, over the duration.
 static void SwayAxis(i32* offset, u32* sign, u32* active, i32 amp, u32 angle, u32 time, u32 duration) {
-    u32 e = NowMs - time;
-    if (duration == 0 || duration < e) {
-        *active = 0;
-        return;
-    }
-    DampedOffset(offset, sign, (u64)angle * e / duration, amp, e, duration);
+    DampedAxis(offset, sign, active, amp, angle, time, duration, false);
 }
 
 void DISP_SwingX(void) {

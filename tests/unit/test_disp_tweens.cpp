@@ -401,25 +401,8 @@ class Cels : public BlitTest {
     // A serial image of frames 4 by 3 canvases with a 2 by 1 mode 3 part;
     // frame k's pixels are 0x10 * (k + 1) and that + 1.
     void Serial(u32 frames) {
-        LayerStateRec& l = LayerState[L];
-        l.Height = 100;
-        const u32 bytes = 16 + 8;
-        l.SerialBuffer = (u8*)OS_VirtualAlloc(frames * bytes);
-        l.SerialAllocated = 1;
-        l.SerialSize = frames * bytes;
-        l.SerialBound = 1;
-        l.SerialSlot = S;
-        for (u32 k = 0; k < frames; k++) {
-            u8* f = l.SerialBuffer + k * bytes;
-            std::vector<u8> h = BpxFile(3, 4, 3, 1, 2, 2, 1);
-            memcpy(f, h.data(), 16);
-            u32 px[2] = {0x10 * (k + 1), 0x10 * (k + 1) + 1};
-            memcpy(f + 16, px, 8);
-            l.FrameData[k] = f;
-            l.FrameHeader[k] = f + 3;
-            l.FramePixels[k] = f + 16;
-            l.FrameBytes[k] = bytes;
-        }
+        LayerState[L].Height = 100;
+        SerialFrames(L, S, frames);
     }
     // A list of (frame, end) entries playing from T0 with frame 0 shown.
     void Play(const std::vector<std::pair<u16, u32>>& list, bool loop) {
