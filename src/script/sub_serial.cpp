@@ -35,7 +35,8 @@ void SetFramePath(FramePath path, const char* name) {
 // The fatal path: the message naming the frame's file, the forced quit.
 void FrameMissing(const char* path) {
     char text[LOAD_PATH_SIZE + 64];
-    snprintf(text, sizeof text, "ERROR : CMD_SERIALBPX : %sがありません｡", path);
+    // Frame paths are built to fit LOAD_PATH_SIZE.
+    snprintf(text, sizeof text, "ERROR : CMD_SERIALBPX : %.*sがありません｡", LOAD_PATH_SIZE - 1, path);
     OS_MessageBox(0, text, GameTitle, MB_OK);
     SYS_RequestQuit();
     OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);

@@ -140,7 +140,7 @@ TEST_F(Serial, BrokenAndOutsideFramesTakeTheSamePath) {
     // A plain picture whose data end early, a name leaving the folder, a
     // mask, a file shorter than its header.
     std::vector<u8> shortData = PlainPicture(4, 3);
-    shortData.resize(shortData.size() - 1);
+    shortData.pop_back();
     WriteBytes(std::string(BpxFolder) + "SHORT.bpx", shortData);
     WriteBytes(dir_ + "/OUT.bpx", PlainPicture(4, 3));
     WriteBytes(std::string(BpxFolder) + "MASK.bpx", FlatMask(3));
