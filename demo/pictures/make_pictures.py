@@ -12,6 +12,8 @@ each in the mode demo/demo.cmake gives it):
   EMPTY    640x480 fully clear (its mode stores no pixels)
   SNOW1-3  particle sprites: soft flakes of 8, 6 and 4 pixels
   PETAL1-2 particle sprites: petals of 10 and 8 pixels
+  CEL1-4   96x96 the four frames of a turning pinwheel with alpha, loaded
+           together as a serial image for cel animation
 Masks (MSK/*.msk by `talvek-tool msk encode`), 640x480 grey:
   WIPE01   a left-to-right wipe with a ragged edge
   WIPE02   a wipe from the centre outwards
@@ -128,6 +130,26 @@ def petal(size):
     return image(size, size, pixel)
 
 
+def pinwheel(size, frame):
+    """Four blades around a hub, turned by frame * 22.5 degrees."""
+    c = (size - 1) / 2
+    turn = frame * math.pi / 8
+
+    def pixel(x, y):
+        dx, dy = x - c, y - c
+        r = math.hypot(dx, dy) / (size / 2)
+        if r < 0.14:
+            return bytes([250, 230, 120, 255])
+        a = (math.atan2(dy, dx) - turn) % (math.pi / 2)
+        blade = a < math.pi / 2 * (1.0 - r) and r < 0.95
+        if not blade:
+            return bytes(4)
+        shade = [(240, 80, 80), (80, 200, 120), (90, 140, 240), (240, 200, 70)]
+        k = int(((math.atan2(dy, dx) - turn) % (2 * math.pi)) // (math.pi / 2)) % 4
+        return bytes(list(shade[k]) + [edge(r, 0.85)])
+    return image(size, size, pixel)
+
+
 def wipe_left():
     rows = []
     for y in range(480):
@@ -160,6 +182,8 @@ def main():
     png('SNOW3.png', 4, 4, flake(4, [230, 240, 255]), 'RGBA')
     png('PETAL1.png', 10, 10, petal(10), 'RGBA')
     png('PETAL2.png', 8, 8, petal(8), 'RGBA')
+    for k in range(4):
+        png('CEL%d.png' % (k + 1), 96, 96, pinwheel(96, k), 'RGBA')
     png('WIPE01.png', 640, 480, wipe_left(), 'L')
     png('WIPE02.png', 640, 480, wipe_centre(), 'L')
 

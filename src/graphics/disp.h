@@ -99,6 +99,65 @@ void DISP_SlotFromHeader(u16 slot, const u8* header);
 void DISP_PlaceSlot(u16 layer, u16 slot);
 // The three scratch slot numbers of the layer.
 void DISP_SetPageSlots(u16 layer);
+// An angle brought into 0 to 35999.
+i32 DISP_WrapAngle(i64 v);
+
+// The armed effects of one kind start at NowMs (every armed axis, from the
+// layer's state now), as the commit starts them on a layer with a picture.
+void DISP_StartPans(u16 layer);
+void DISP_StartQuakes(u16 layer);
+void DISP_StartMoves(u16 layer);
+void DISP_StartZoom(u16 layer);
+// The keyframe path from the pose now (key 0) through its keys, and the
+// view path from the view now: their segments, then the start.
+void DISP_StartKeyPath(u16 layer);
+void DISP_StartPanPath(u16 layer);
+
+// Frames of the layer's serial image.  1 when frame f lies whole inside
+// the serial buffer (frames beyond those loaded have no data).
+u32 DISP_FrameLoaded(u16 layer, u32 frame);
+// Shows a loaded frame in the slot: its header's geometry, its pixels in
+// the serial buffer, its place and quad.  A frame not loaded changes nothing.
+void DISP_ShowSerialFrame(u16 layer, u16 slot, u32 frame);
+// A copy of a loaded frame becomes the own picture of the layer's serial
+// slot (its buffer grown, Present set, its place computed; the quad is the
+// caller's), and the serial image is no longer bound.  0 when the frame is
+// not loaded or no memory could be had: nothing changes then.
+u32 DISP_KeepSerialFrame(u16 layer, u32 frame);
+
+// ---- tweens, paths and cel animation -----------------------------------------------------
+// The steppers of CurLayer: each brings its effect to where it stands at
+// NowMs (computed from the effect's start time, so a late frame jumps
+// ahead) and clears its running flag at its end.
+void DISP_AnimStep(void);
+void DISP_TweenPanX(void);
+void DISP_TweenPanY(void);
+void DISP_TweenQuakeX(void);
+void DISP_TweenQuakeY(void);
+void DISP_TweenPosX(void);
+void DISP_TweenPosY(void);
+void DISP_TweenPosZ(void);
+void DISP_TweenZoom(void);
+void DISP_TweenRotX(void);
+void DISP_TweenRotY(void);
+void DISP_TweenRotZ(void);
+void DISP_SpinX(void);
+void DISP_SpinY(void);
+void DISP_SpinZ(void);
+void DISP_SwingX(void);
+void DISP_SwingY(void);
+void DISP_SwingZ(void);
+void DISP_PathTransform(void);
+void DISP_PathPan(void);
+// Entries of the layer's play list before its end marker (at most
+// ANIM_LIST_MAX), and the first of its n entries that ends at or after e
+// ms from the start (n when the list has run out).
+u32 DISP_AnimListLength(u16 layer);
+u32 DISP_AnimEntryAt(u16 layer, u32 n, u32 e);
+// Every stepper of CurLayer whose running flag is set, in the order that
+// settles which wins: the animation, pans, quakes, moves, the zoom,
+// rotations, spins, sways, the keyframe path, the view path.
+void DISP_StepEffects(void);
 
 // ---- transition levels ------------------------------------------------------------------
 // LayerStepTable and SnowStepTable members: TransStep (and MaskThresholds)

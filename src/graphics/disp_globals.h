@@ -166,6 +166,8 @@ struct ChoiceRowRec {
 #define PATH_TABLE_SIZE 128
 #define KEY_TABLE_SIZE 128
 #define ANIM_LIST_END 0xFFFFFFFFu
+#define ANIM_LIST_MAX (SERIAL_TABLE_SIZE - 1)  // entries of a play list, its end marker not counted
+#define SERIAL_FRAMES_MAX 64                   // frames of a serial image
 
 // One decoded picture.  Rows are memory rows, the bottom row first.
 struct ImageSlotRec {

@@ -155,22 +155,39 @@ static void EndPageChange(u16 layer, bool onlyPresent) {
     }
 }
 
-// Frame f of the serial image lies whole inside the layer's serial buffer.
-static bool FrameLoaded(const LayerStateRec& l, u32 f, u32 bytes) {
-    if (f >= SERIAL_TABLE_SIZE || !l.SerialBuffer || !l.FrameData[f] || bytes < BPX_HEADER_SIZE) return false;
-    if (l.FrameData[f] < l.SerialBuffer) return false;
-    u64 at = (u64)(l.FrameData[f] - l.SerialBuffer);
-    return at + bytes <= l.SerialSize;
+u32 DISP_FrameLoaded(u16 layer, u32 frame) {
+    if (layer >= LAYER_COUNT || frame >= SERIAL_TABLE_SIZE) return 0;
+    const LayerStateRec& l = LayerState[layer];
+    u32 bytes = l.FrameBytes[frame];
+    if (!l.SerialBuffer || !l.FrameData[frame] || bytes < BPX_HEADER_SIZE) return 0;
+    if (l.FrameData[frame] < l.SerialBuffer) return 0;
+    u64 at = (u64)(l.FrameData[frame] - l.SerialBuffer);
+    return at + bytes <= l.SerialSize ? 1 : 0;
 }
 
-// Frame 0 of the serial image becomes the picture of the slot.
-static void ShowFirstFrame(u16 layer, u16 slot) {
+void DISP_ShowSerialFrame(u16 layer, u16 slot, u32 frame) {
+    if (slot >= SLOT_COUNT || !DISP_FrameLoaded(layer, frame)) return;
     LayerStateRec& l = LayerState[layer];
-    ImageSlotRec& s = ImageSlot[slot];
-    DISP_SlotFromHeader(slot, l.FrameData[0]);
-    s.Pixels = (u32*)l.FramePixels[0];
+    DISP_SlotFromHeader(slot, l.FrameData[frame]);
+    ImageSlot[slot].Pixels = (u32*)l.FramePixels[frame];
     DISP_PlaceSlot(layer, slot);
     DISP_QuadSetup(slot);
+}
+
+u32 DISP_KeepSerialFrame(u16 layer, u32 frame) {
+    if (!DISP_FrameLoaded(layer, frame)) return 0;
+    LayerStateRec& l = LayerState[layer];
+    u16 slot = l.SerialSlot;
+    u32 size = l.FrameBytes[frame];
+    if (slot >= SLOT_COUNT || !DISP_GrowSlotBuffer(slot, size)) return 0;
+    ImageSlotRec& s = ImageSlot[slot];
+    memcpy(s.Buffer, l.FrameData[frame], size);
+    s.Present = 1;
+    s.Pixels = (u32*)(s.Buffer + BPX_HEADER_SIZE);
+    l.SerialBound = 0;
+    DISP_SlotFromHeader(slot, s.Buffer);
+    DISP_PlaceSlot(layer, slot);
+    return 1;
 }
 
 // TransType takes the pending type; a type no table holds is a cut.
@@ -189,8 +206,7 @@ static i32 CompleteAngle(i32 v) {
     return v;
 }
 
-// A key angle in 0 to 35999.
-static i32 KeyAngle(i64 v) {
+i32 DISP_WrapAngle(i64 v) {
     i64 r = v % 36000;
     return (i32)(r < 0 ? r + 36000 : r);
 }
@@ -230,20 +246,25 @@ static void StartQuake(const QuakeAxis& q, bool picture) {
     if (!*q.Armed) return;
     *q.Armed = 0;
     if (!picture) return;
-    *q.DrawAt = q.Draw + q.Amp;
-    *q.View0At = q.View0 + q.Amp;
-    *q.View1At = q.View1 + q.Amp;
+    *q.DrawAt = Wrap((i64)q.Draw + q.Amp);
+    *q.View0At = Wrap((i64)q.View0 + q.Amp);
+    *q.View1At = Wrap((i64)q.View1 + q.Amp);
     *q.Active = 1;
     *q.Side = 0;
     *q.Offset = 0;
     *q.Time = NowMs;
 }
 
-// Step 2 of the commit: the armed tweens start.
-static void StartArmed(u16 layer, bool picture) {
-    LayerStateRec& l = LayerState[layer];
+// The armed effects of each kind start (with a picture) or are dropped
+// (without one).
+static void StartPans(LayerStateRec& l, bool picture) {
     StartSimple(&l.PanArmedX, &l.PanActiveX, &l.PanStartX, l.ViewX0, &l.PanStartTimeX, picture);
     StartSimple(&l.PanArmedY, &l.PanActiveY, &l.PanStartY, l.ViewY0, &l.PanStartTimeY, picture);
+}
+
+static void StartQuakes(u16 layer, bool picture) {
+    LayerStateRec& l = LayerState[layer];
+    DISP_SetPageSlots(layer);
     ImageSlotRec& cur = ImageSlot[CurPageSlot];
     QuakeAxis x = {&l.QuakeArmedX, &l.QuakeActiveX, &l.QuakeSideX, &l.QuakeOffsetX, &l.QuakeStartTimeX,
                    &cur.QuakeDrawX, &l.QuakeViewX0, &l.QuakeViewX1, cur.DrawX, l.ViewX0, l.ViewX1, l.QuakeAmpX};
@@ -251,21 +272,91 @@ static void StartArmed(u16 layer, bool picture) {
                    &cur.QuakeDrawY, &l.QuakeViewY0, &l.QuakeViewY1, cur.DrawY, l.ViewY0, l.ViewY1, l.QuakeAmpY};
     StartQuake(x, picture);
     StartQuake(y, picture);
+}
+
+static void StartMoves(LayerStateRec& l, bool picture) {
     StartMove(&l.MoveArmedX, &l.MoveActiveX, &l.MoveStartX, l.PosX, l.MoveTargetX, &l.MoveDirX, &l.MoveDistX,
               &l.MoveStartTimeX, picture);
     StartMove(&l.MoveArmedY, &l.MoveActiveY, &l.MoveStartY, l.PosY, l.MoveTargetY, &l.MoveDirY, &l.MoveDistY,
               &l.MoveStartTimeY, picture);
     StartMove(&l.MoveArmedZ, &l.MoveActiveZ, &l.MoveStartZ, l.PosZ, l.MoveTargetZ, &l.MoveDirZ, &l.MoveDistZ,
               &l.MoveStartTimeZ, picture);
-    if (l.ZoomArmed) {
-        l.ZoomArmed = 0;
-        if (picture) {
-            l.ZoomActive = 1;
-            l.ZoomDir = l.ZoomStartSize < l.ZoomTargetSize ? 1 : 0;
-            l.ZoomDist = Magnitude(l.ZoomTargetSize, l.ZoomStartSize);
-            l.ZoomStartTime = NowMs;
+}
+
+static void StartZoom(LayerStateRec& l, bool picture) {
+    if (!l.ZoomArmed) return;
+    l.ZoomArmed = 0;
+    if (!picture) return;
+    l.ZoomActive = 1;
+    l.ZoomDir = l.ZoomStartSize < l.ZoomTargetSize ? 1 : 0;
+    l.ZoomDist = Magnitude(l.ZoomTargetSize, l.ZoomStartSize);
+    l.ZoomStartTime = NowMs;
+}
+
+void DISP_StartPans(u16 layer) { StartPans(LayerState[layer], true); }
+void DISP_StartQuakes(u16 layer) { StartQuakes(layer, true); }
+void DISP_StartMoves(u16 layer) { StartMoves(LayerState[layer], true); }
+void DISP_StartZoom(u16 layer) { StartZoom(LayerState[layer], true); }
+
+void DISP_StartKeyPath(u16 layer) {
+    LayerStateRec& l = LayerState[layer];
+    // Key 0 is the pose at the start.
+    l.KeyPosX[0] = l.PosX;
+    l.KeyPosY[0] = l.PosY;
+    l.KeyPosZ[0] = l.PosZ;
+    l.KeyRotX[0] = l.RotX;
+    l.KeyRotY[0] = l.RotY;
+    l.KeyRotZ[0] = l.RotZ;
+    l.KeyTime[0] = 0;
+    i32* pos[3] = {l.KeyPosX, l.KeyPosY, l.KeyPosZ};
+    u32* dir[3] = {l.KeyPosDirX, l.KeyPosDirY, l.KeyPosDirZ};
+    u32* dist[3] = {l.KeyPosDistX, l.KeyPosDistY, l.KeyPosDistZ};
+    u32* mode[3] = {l.KeyRotModeX, l.KeyRotModeY, l.KeyRotModeZ};
+    i32* rot[3] = {l.KeyRotX, l.KeyRotY, l.KeyRotZ};
+    u32* delta[3] = {l.KeyRotDeltaX, l.KeyRotDeltaY, l.KeyRotDeltaZ};
+    u32 count = l.KeyCount < KEY_TABLE_SIZE ? l.KeyCount : KEY_TABLE_SIZE;
+    for (u32 k = 1; k < count; k++) {
+        for (u32 a = 0; a < 3; a++) {
+            dir[a][k - 1] = pos[a][k - 1] < pos[a][k] ? 1 : 0;
+            dist[a][k - 1] = Magnitude(pos[a][k], pos[a][k - 1]);
+            i64 prev = rot[a][k - 1];
+            if (mode[a][k - 1] == 0)
+                rot[a][k] = rot[a][k - 1];
+            else if (mode[a][k - 1] == 1)
+                rot[a][k] = DISP_WrapAngle(prev + delta[a][k - 1]);
+            else
+                rot[a][k] = DISP_WrapAngle(prev - (i64)delta[a][k - 1]);
         }
+        l.KeySegTime[k - 1] = l.KeyTime[k] - l.KeyTime[k - 1];
     }
+    l.KeyActive = 1;
+    l.KeyStartTime = NowMs;
+}
+
+void DISP_StartPanPath(u16 layer) {
+    LayerStateRec& l = LayerState[layer];
+    l.PanPathX[0] = l.ViewX0;
+    l.PanPathY[0] = l.ViewY0;
+    l.PanPathTime[0] = 0;
+    u32 count = l.PanPathCount < PATH_TABLE_SIZE ? l.PanPathCount : PATH_TABLE_SIZE;
+    for (u32 k = 0; k + 1 < count; k++) {
+        l.PanPathDirX[k] = l.PanPathX[k] < l.PanPathX[k + 1] ? 1 : 0;
+        l.PanPathDistX[k] = Magnitude(l.PanPathX[k + 1], l.PanPathX[k]);
+        l.PanPathDirY[k] = l.PanPathY[k] < l.PanPathY[k + 1] ? 1 : 0;
+        l.PanPathDistY[k] = Magnitude(l.PanPathY[k + 1], l.PanPathY[k]);
+        l.PanPathSegTime[k] = l.PanPathTime[k + 1] - l.PanPathTime[k];
+    }
+    l.PanPathActive = 1;
+    l.PanPathStartTime = NowMs;
+}
+
+// Step 2 of the commit: the armed tweens start.
+static void StartArmed(u16 layer, bool picture) {
+    LayerStateRec& l = LayerState[layer];
+    StartPans(l, picture);
+    StartQuakes(layer, picture);
+    StartMoves(l, picture);
+    StartZoom(l, picture);
     StartSimple(&l.RotArmedX, &l.RotActiveX, &l.RotStartX, l.RotX, &l.RotStartTimeX, picture);
     StartSimple(&l.RotArmedY, &l.RotActiveY, &l.RotStartY, l.RotY, &l.RotStartTimeY, picture);
     StartSimple(&l.RotArmedZ, &l.RotActiveZ, &l.RotStartZ, l.RotZ, &l.RotStartTimeZ, picture);
@@ -293,57 +384,11 @@ static void StartArmed(u16 layer, bool picture) {
     }
     if (l.KeyArmed) {
         l.KeyArmed = 0;
-        if (picture) {
-            // Key 0 is the pose at the start.
-            l.KeyPosX[0] = l.PosX;
-            l.KeyPosY[0] = l.PosY;
-            l.KeyPosZ[0] = l.PosZ;
-            l.KeyRotX[0] = l.RotX;
-            l.KeyRotY[0] = l.RotY;
-            l.KeyRotZ[0] = l.RotZ;
-            l.KeyTime[0] = 0;
-            i32* pos[3] = {l.KeyPosX, l.KeyPosY, l.KeyPosZ};
-            u32* dir[3] = {l.KeyPosDirX, l.KeyPosDirY, l.KeyPosDirZ};
-            u32* dist[3] = {l.KeyPosDistX, l.KeyPosDistY, l.KeyPosDistZ};
-            u32* mode[3] = {l.KeyRotModeX, l.KeyRotModeY, l.KeyRotModeZ};
-            i32* rot[3] = {l.KeyRotX, l.KeyRotY, l.KeyRotZ};
-            u32* delta[3] = {l.KeyRotDeltaX, l.KeyRotDeltaY, l.KeyRotDeltaZ};
-            u32 count = l.KeyCount < KEY_TABLE_SIZE ? l.KeyCount : KEY_TABLE_SIZE;
-            for (u32 k = 1; k < count; k++) {
-                for (u32 a = 0; a < 3; a++) {
-                    dir[a][k - 1] = pos[a][k - 1] < pos[a][k] ? 1 : 0;
-                    dist[a][k - 1] = Magnitude(pos[a][k], pos[a][k - 1]);
-                    i64 prev = rot[a][k - 1];
-                    if (mode[a][k - 1] == 0)
-                        rot[a][k] = rot[a][k - 1];
-                    else if (mode[a][k - 1] == 1)
-                        rot[a][k] = KeyAngle(prev + delta[a][k - 1]);
-                    else
-                        rot[a][k] = KeyAngle(prev - (i64)delta[a][k - 1]);
-                }
-                l.KeySegTime[k - 1] = l.KeyTime[k] - l.KeyTime[k - 1];
-            }
-            l.KeyActive = 1;
-            l.KeyStartTime = NowMs;
-        }
+        if (picture) DISP_StartKeyPath(layer);
     }
     if (l.PanPathArmed) {
         l.PanPathArmed = 0;
-        if (picture) {
-            l.PanPathX[0] = l.ViewX0;
-            l.PanPathY[0] = l.ViewY0;
-            l.PanPathTime[0] = 0;
-            u32 count = l.PanPathCount < PATH_TABLE_SIZE ? l.PanPathCount : PATH_TABLE_SIZE;
-            for (u32 k = 0; k + 1 < count; k++) {
-                l.PanPathDirX[k] = l.PanPathX[k] < l.PanPathX[k + 1] ? 1 : 0;
-                l.PanPathDistX[k] = Magnitude(l.PanPathX[k + 1], l.PanPathX[k]);
-                l.PanPathDirY[k] = l.PanPathY[k] < l.PanPathY[k + 1] ? 1 : 0;
-                l.PanPathDistY[k] = Magnitude(l.PanPathY[k + 1], l.PanPathY[k]);
-                l.PanPathSegTime[k] = l.PanPathTime[k + 1] - l.PanPathTime[k];
-            }
-            l.PanPathActive = 1;
-            l.PanPathStartTime = NowMs;
-        }
+        if (picture) DISP_StartPanPath(layer);
     }
 }
 
@@ -365,11 +410,11 @@ void DISP_LayerCommit(void) {
             u16 cur = CurPageSlot, other = OtherPageSlot;
             // 4. An armed animation shows frame 0 in the other page.
             if (l.AnimStartPending || l.AnimLoopStartPending) {
-                if (l.SerialBound == 0 || !FrameLoaded(l, 0, l.FrameBytes[0])) {
+                if (l.SerialBound == 0 || !DISP_FrameLoaded(layer, 0)) {
                     l.AnimStartPending = 0;
                     l.AnimLoopStartPending = 0;
                 } else {
-                    ShowFirstFrame(layer, other);
+                    DISP_ShowSerialFrame(layer, other, 0);
                     l.AnimStartPending = 0;
                     l.AnimStartTime = NowMs;
                     l.AnimRunning = 1;
@@ -432,21 +477,10 @@ static void FinishAnimation(u16 layer) {
     u32 n = 0;
     while (n < SERIAL_TABLE_SIZE && l.AnimEndTimes[n] != ANIM_LIST_END) n++;
     if (n == 0) return;
-    u16 f = l.AnimFrameList[n - 1];
-    u16 slot = l.SerialSlot;
-    if (f >= SERIAL_TABLE_SIZE || slot >= SLOT_COUNT) return;
-    u32 size = l.FrameBytes[f];
-    if (!FrameLoaded(l, f, size) || !DISP_GrowSlotBuffer(slot, size)) return;
-    ImageSlotRec& s = ImageSlot[slot];
-    memcpy(s.Buffer, l.FrameData[f], size);
-    s.Present = 1;
-    s.Pixels = (u32*)(s.Buffer + BPX_HEADER_SIZE);
-    l.SerialBound = 0;
-    DISP_SlotFromHeader(slot, s.Buffer);
-    DISP_PlaceSlot(layer, slot);
+    if (!DISP_KeepSerialFrame(layer, l.AnimFrameList[n - 1])) return;
     // The corners and pivots one pixel left of the usual centre; the tile
     // counts follow the frame's size, which may differ from the last one's.
-    QuadGeometry(s, 318);
+    QuadGeometry(ImageSlot[l.SerialSlot], 318);
     l.AnimRunning = 0;
 }
 

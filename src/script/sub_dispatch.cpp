@@ -4,7 +4,9 @@
 #include "script/sub_globals.h"
 #include "script/sub_layer.h"
 #include "script/sub_message.h"
+#include "script/sub_motion.h"
 #include "script/sub_script.h"
+#include "script/sub_serial.h"
 #include "script/sub_sound.h"
 #include "script/sub_system.h"
 #include "script/sub_vars.h"
@@ -101,6 +103,38 @@ void SUB_FillOpcodeTable(void) {
     t[0x76] = CMD_TRANS2NOW;
     t[0x77] = CMD_TRANS3;
     t[0x78] = CMD_TRANS3NOW;
+
+    // Motion, serial images and cel animation.
+    t[0x80] = CMD_PAN;
+    t[0x81] = CMD_PANNOW;
+    t[0x84] = CMD_MOVE3D;
+    t[0x85] = CMD_MOVE3DNOW;
+    t[0x86] = CMD_ROTATE;
+    t[0x87] = CMD_ROTATENOW;
+    t[0x88] = CMD_SPIN;
+    t[0x89] = CMD_SPINNOW;
+    t[0x8a] = CMD_SPINSTOP;
+    t[0x8b] = CMD_SPINSTOPNOW;
+    t[0x8c] = CMD_ZOOMW;
+    t[0x8d] = CMD_ZOOMWNOW;
+    t[0x8e] = CMD_ZOOMH;
+    t[0x8f] = CMD_ZOOMHNOW;
+    t[0x90] = CMD_QUAKE;
+    t[0x91] = CMD_QUAKENOW;
+    t[0x92] = CMD_SWAY;
+    t[0x93] = CMD_SWAYNOW;
+    t[0x96] = CMD_KEYFRAMES;
+    t[0x97] = CMD_KEYFRAMESNOW;
+    t[0x98] = CMD_SERIALBPX;
+    t[0x99] = CMD_ANIME;
+    t[0x9a] = CMD_ANIMEPLAY;
+    t[0x9b] = CMD_ANIMELOOP;
+    t[0x9c] = CMD_ANIMELOOPPLAY;
+    t[0x9d] = CMD_ANIMESTOP;
+    t[0x9e] = CMD_PATH;
+    t[0x9f] = CMD_PATHNOW;
+    t[0xa0] = CMD_CLIP;
+    t[0xa1] = CMD_CLIPOFF;
 
     // Sound and movies.
     t[0xe0] = CMD_SELOOP;

@@ -11,6 +11,18 @@
 #include "script/sub_operand.h"
 #include "shell/sys_globals.h"
 
+static i32 Wrap(i64 v) { return (i32)(u32)(u64)v; }
+
+void SUB_ToggleYield(void) { ScriptYield = 1 - ScriptYield; }
+
+u16 SUB_LayerOperand(void) {
+    CurLayer = SUB_CtxArgIndex();
+    return CurLayer;
+}
+
+i32 SUB_StageX(u16 layer, i32 x) { return Wrap((i64)x - (LayerState[layer].StageW >> 1)); }
+i32 SUB_StageY(u16 layer, i32 y) { return Wrap((i64)(LayerState[layer].StageH >> 1) - y); }
+
 namespace {
 
 // The load parameters and request flags of the context that runs.
@@ -38,15 +50,6 @@ LoadSet Loads(void) {
 void SetLoadPath(char* path, const char* folder, const char* name, const char* ext) {
     int n = snprintf(path, LOAD_PATH_SIZE, "%s%s.%s", folder, name, ext);
     if (n < 0 || n >= LOAD_PATH_SIZE) path[0] = 0;
-}
-
-// The way of the armed and the loading-only commands.
-void Toggle(void) { ScriptYield = 1 - ScriptYield; }
-
-// The layer operand, which every handler with one reads first.
-u16 LayerOperand(void) {
-    CurLayer = SUB_CtxArgIndex();
-    return CurLayer;
 }
 
 void ClearSlot(ImageSlotRec& s) { s.Present = s.Outgoing = s.FlipAtEnd = s.TransProgress = s.Shown = 0; }
@@ -91,7 +94,6 @@ void Layer3D(u16 layer, i32 stageW, i32 stageH, i32 focal, u8 rowMode) {
     l.PanPathActive = 0;
 }
 
-i32 Wrap(i64 v) { return (i32)(u32)(u64)v; }
 
 void View(u16 layer, i32 x, i32 y) {
     LayerStateRec& l = LayerState[layer];
@@ -106,8 +108,8 @@ void View(u16 layer, i32 x, i32 y) {
 // exactly as read.
 void Pose(u16 layer, i32 x, i32 y, i32 z, i32 ax, i32 ay, i32 az) {
     LayerStateRec& l = LayerState[layer];
-    l.PosX = Wrap((i64)x - (l.StageW >> 1));
-    l.PosY = Wrap((i64)(l.StageH >> 1) - y);
+    l.PosX = SUB_StageX(layer, x);
+    l.PosY = SUB_StageY(layer, y);
     l.PosZ = z;
     l.RotX = ax;
     l.RotY = ay;
@@ -189,7 +191,7 @@ void Clear(u16 first, u16 last, bool snow) {
 
 // 0x60 to 0x63: the picture goes into the page that is not shown.
 void LoadPicture(bool position, bool flip) {
-    u16 layer = LayerOperand();
+    u16 layer = SUB_LayerOperand();
     DISP_LayerFinish(layer);
     CurSlot = OtherPageSlot;
     SUB_CtxArgString();
@@ -214,7 +216,7 @@ enum TransForm { TRANS_BOTH, TRANS_AWAY_FLIP, TRANS_AWAY_HIDE };
 
 // 0x73 to 0x78.
 void Transition(TransForm form, bool now) {
-    u16 layer = LayerOperand();
+    u16 layer = SUB_LayerOperand();
     const TransitionPresetRec& p = DISP_Preset(SUB_CtxArgByte());
     if (ScriptFault) return;
     LayerStateRec& l = LayerState[layer];
@@ -274,7 +276,7 @@ void CommitFlagged(void) {
 }  // namespace
 
 void CMD_LAYERNEW(void) {
-    u16 layer = LayerOperand();
+    u16 layer = SUB_LayerOperand();
     i32 w = SUB_CtxArgLong();
     i32 h = SUB_CtxArgLong();
     LayerNew(layer, w, h);
@@ -282,12 +284,12 @@ void CMD_LAYERNEW(void) {
 }
 
 void CMD_LAYER3D(void) {
-    StageOperands(LayerOperand());
+    StageOperands(SUB_LayerOperand());
     ScriptYield = 1;
 }
 
 void CMD_LAYERNEW3D(void) {
-    u16 layer = LayerOperand();
+    u16 layer = SUB_LayerOperand();
     i32 w = SUB_CtxArgLong();
     i32 h = SUB_CtxArgLong();
     LayerNew(layer, w, h);
@@ -297,7 +299,7 @@ void CMD_LAYERNEW3D(void) {
 }
 
 void CMD_LAYERDEL(void) {
-    u16 layer = LayerOperand();
+    u16 layer = SUB_LayerOperand();
     ClearSlots(layer);
     // The sway and the paths run on.
     Unmake(LayerState[layer]);
@@ -305,7 +307,7 @@ void CMD_LAYERDEL(void) {
 }
 
 void CMD_LAYERVIEW(void) {
-    u16 layer = LayerOperand();
+    u16 layer = SUB_LayerOperand();
     i32 x = SUB_CtxArgLong();
     i32 y = SUB_CtxArgLong();
     View(layer, x, y);
@@ -313,12 +315,12 @@ void CMD_LAYERVIEW(void) {
 }
 
 void CMD_LAYERPOSE(void) {
-    PoseOperands(LayerOperand());
+    PoseOperands(SUB_LayerOperand());
     ScriptYield = 1;
 }
 
 void CMD_LAYERVIEWPOSE(void) {
-    u16 layer = LayerOperand();
+    u16 layer = SUB_LayerOperand();
     i32 vx = SUB_CtxArgLong();
     i32 vy = SUB_CtxArgLong();
     View(layer, vx, vy);
@@ -341,13 +343,13 @@ void CMD_CLEARHIGH(void) {
     ScriptYield = 1;
 }
 
-void CMD_BPX(void) { LoadPicture(false, false); Toggle(); }
-void CMD_BPXPOS(void) { LoadPicture(true, false); Toggle(); }
+void CMD_BPX(void) { LoadPicture(false, false); SUB_ToggleYield(); }
+void CMD_BPXPOS(void) { LoadPicture(true, false); SUB_ToggleYield(); }
 void CMD_BPX2(void) { LoadPicture(false, true); ScriptYield = 1; }
 void CMD_BPX2POS(void) { LoadPicture(true, true); ScriptYield = 1; }
 
 void CMD_LAYERPIVOT(void) {
-    u16 layer = LayerOperand();
+    u16 layer = SUB_LayerOperand();
     i32 x = SUB_CtxArgLong();
     i32 y = SUB_CtxArgLong();
     DISP_SetPageSlots(layer);
@@ -379,9 +381,9 @@ void CMD_UPDATEALL(void) {
     ScriptYield = 1;
 }
 
-void CMD_TRANS(void) { Transition(TRANS_BOTH, false); Toggle(); }
+void CMD_TRANS(void) { Transition(TRANS_BOTH, false); SUB_ToggleYield(); }
 void CMD_TRANSNOW(void) { Transition(TRANS_BOTH, true); ScriptYield = 1; }
-void CMD_TRANS2(void) { Transition(TRANS_AWAY_FLIP, false); Toggle(); }
+void CMD_TRANS2(void) { Transition(TRANS_AWAY_FLIP, false); SUB_ToggleYield(); }
 void CMD_TRANS2NOW(void) { Transition(TRANS_AWAY_FLIP, true); ScriptYield = 1; }
-void CMD_TRANS3(void) { Transition(TRANS_AWAY_HIDE, false); Toggle(); }
+void CMD_TRANS3(void) { Transition(TRANS_AWAY_HIDE, false); SUB_ToggleYield(); }
 void CMD_TRANS3NOW(void) { Transition(TRANS_AWAY_HIDE, true); ScriptYield = 1; }

@@ -5,6 +5,19 @@
 // preset beyond the 100 of the configuration reads as an empty one (a cut).
 #pragma once
 
+#include "shared/types.h"
+
+// Shared by the layer, motion and animation commands.
+// The layer operand, which every handler with one reads first; it becomes
+// CurLayer.
+u16 SUB_LayerOperand(void);
+// The way of the armed and the loading-only commands: 1 - ScriptYield.
+void SUB_ToggleYield(void);
+// A script x and y (from the top left of the stage) in the layer's 3D frame:
+// relative to the stage's centre, y upward.
+i32 SUB_StageX(u16 layer, i32 x);
+i32 SUB_StageY(u16 layer, i32 y);
+
 void CMD_LAYERNEW(void);       // 0x50 layer, width, height
 void CMD_LAYER3D(void);        // 0x51 layer, stage w, h, (unused), focal, row mode
 void CMD_LAYERNEW3D(void);     // 0x52 both of the above

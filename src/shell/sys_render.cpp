@@ -78,10 +78,7 @@ static void StepLevel(u16 layer) {
 static void DrawLayers(u16 first, u16 end, bool particles) {
     for (u16 layer = first; layer < end; layer++) {
         CurLayer = layer;
-        // DISP_AnimStep, DISP_TweenPanX, DISP_TweenPanY, DISP_TweenQuakeX, DISP_TweenQuakeY, DISP_TweenPosX,
-        // DISP_TweenPosY, DISP_TweenPosZ, DISP_TweenZoom, DISP_TweenRotX, DISP_TweenRotY, DISP_TweenRotZ, DISP_SpinX,
-        // DISP_SpinY, DISP_SpinZ, DISP_SwingX, DISP_SwingY, DISP_SwingZ, DISP_PathTransform, DISP_PathPan, each while
-        // its flag is set: with the layer tweens and cel animation.
+        DISP_StepEffects();
         u16 base = (u16)(2 * layer);
         bool firstDrawn = SlotDrawn(layer, base);
         if (firstDrawn) {

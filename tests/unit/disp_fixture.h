@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "graphics/disp.h"
+#include "platform/os_misc.h"
 #include "shell_fixture.h"
 
 // The 16-byte header and the packed data of a picture or mask file.
@@ -51,6 +53,29 @@ inline std::vector<u8> PlainPicture(u16 w, u16 h) {
         data[2 * n + i] = (u8)(i + 2);
     }
     return BpxFile(0, w, h, 0, 0, w, h, data);
+}
+
+// A serial image of the layer shown in the slot: frame k is a 2 by 1 mode 3
+// part of a 4 by 3 canvas, pixels 0x10 * (k + 1) and that + 1.
+inline void SerialFrames(u16 layer, u16 slot, u32 frames) {
+    LayerStateRec& l = LayerState[layer];
+    const u32 bytes = 16 + 8;
+    l.SerialBuffer = (u8*)OS_VirtualAlloc(frames * bytes);
+    l.SerialAllocated = 1;
+    l.SerialSize = frames * bytes;
+    l.SerialBound = 1;
+    l.SerialSlot = slot;
+    for (u32 k = 0; k < frames; k++) {
+        u8* f = l.SerialBuffer + k * bytes;
+        std::vector<u8> h = BpxFile(3, 4, 3, 1, 2, 2, 1);
+        memcpy(f, h.data(), 16);
+        u32 px[2] = {0x10 * (k + 1), 0x10 * (k + 1) + 1};
+        memcpy(f + 16, px, 8);
+        l.FrameData[k] = f;
+        l.FrameHeader[k] = f + 3;
+        l.FramePixels[k] = f + 16;
+        l.FrameBytes[k] = bytes;
+    }
 }
 
 // A transition preset of the configuration.

@@ -269,28 +269,8 @@ TEST_F(Tweens, AFinishJumpsEveryTweenToItsEnd) {
 
 class Animation : public DispTest {
    protected:
-    // A serial image of layer L: frame k is a 2 by 1 mode 3 part of a 4 by 3
-    // canvas, pixels 0x10 * (k + 1) and that + 1.
-    void Serial(u16 L, u32 frames) {
-        LayerStateRec& l = LayerState[L];
-        const u32 bytes = 16 + 8;
-        l.SerialBuffer = (u8*)OS_VirtualAlloc(frames * bytes);
-        l.SerialAllocated = 1;
-        l.SerialSize = frames * bytes;
-        l.SerialBound = 1;
-        l.SerialSlot = 2 * L + 1;
-        for (u32 k = 0; k < frames; k++) {
-            u8* f = l.SerialBuffer + k * bytes;
-            std::vector<u8> h = BpxFile(3, 4, 3, 1, 2, 2, 1);
-            memcpy(f, h.data(), 16);
-            u32 px[2] = {0x10 * (k + 1), 0x10 * (k + 1) + 1};
-            memcpy(f + 16, px, 8);
-            l.FrameData[k] = f;
-            l.FrameHeader[k] = f + 3;
-            l.FramePixels[k] = f + 16;
-            l.FrameBytes[k] = bytes;
-        }
-    }
+    // A serial image of layer L shown in its second slot.
+    void Serial(u16 L, u32 frames) { SerialFrames(L, 2 * L + 1, frames); }
 };
 
 TEST_F(Animation, ACommitStartsAnArmedAnimationOnFrame0) {

@@ -4,7 +4,9 @@
 // menu, the story shows its pages with speakers, goes back and forth in the
 // backlog, branches at its choice and returns to the title, whose "終了"
 // ends the program.
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "message_fixture.h"
@@ -176,6 +178,54 @@ TEST_F(DemoGame, TitleStoryChoiceBacklogAndBack) {
     ASSERT_TRUE(Choose(1));
     RunUntil([] { return Quitting != 0; });
     EXPECT_EQ(Quitting, 1u);
+}
+
+// The title's third choice plays the motion sample (scene 3) on layers 10
+// to 12 and comes back to the menu with those layers gone.
+TEST_F(DemoGame, TheMotionSampleMovesItsLayersAndComesBack) {
+    ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
+    EXPECT_STREQ(ChoiceText[2], "動きの見本");
+    ASSERT_TRUE(Choose(2));
+    struct Seen {
+        i32 lowestView = 1 << 30, lowestX = 1 << 30, farthest = 0;
+        bool quake = false, path = false, zoom = false, turn = false, spin = false, sway = false, keys = false;
+        bool loop = false, once = false, kept = false, scene3 = false;
+        std::set<const u32*> frames;
+        std::set<u32> skyPixels;
+    } seen;
+    bool back = RunUntil([&seen] {
+        const LayerStateRec& sky = LayerState[10];
+        const LayerStateRec& badge = LayerState[11];
+        const LayerStateRec& cel = LayerState[12];
+        seen.scene3 |= SceneNumber == 3;
+        if (sky.Initialised) seen.lowestView = std::min(seen.lowestView, sky.ViewY0);
+        seen.quake |= sky.QuakeActiveX && sky.QuakeActiveY;
+        seen.path |= sky.PanPathActive != 0;
+        if (badge.MoveActiveX) seen.lowestX = std::min(seen.lowestX, -badge.PosX);
+        seen.zoom |= badge.ZoomActive != 0;
+        seen.farthest = std::max(seen.farthest, badge.PosZ);
+        seen.turn |= badge.RotActiveZ && badge.RotActiveY == 0;
+        seen.spin |= badge.SpinActiveZ != 0;
+        seen.sway |= badge.SwayActiveX != 0;
+        seen.keys |= badge.KeyActive != 0;
+        seen.loop |= cel.AnimRunning && cel.AnimLoop;
+        seen.once |= cel.AnimRunning && !cel.AnimLoop;
+        if (cel.AnimRunning) seen.frames.insert(ImageSlot[cel.SerialSlot].Pixels);
+        seen.kept |= seen.once && !cel.AnimRunning && ImageSlot[cel.SerialSlot].Present && !cel.SerialBound;
+        if (SceneNumber == 3 && sky.PanActiveY) seen.skyPixels.insert(HL_FrontPixel(320, 100));
+        return seen.scene3 && SceneNumber == 0 && ChoiceActive && ChoiceRedraw == 0;
+    });
+    ASSERT_TRUE(back) << "the sample did not return to the title's menu";
+    EXPECT_EQ(seen.lowestView, 0) << "the sky panned to its bottom half";
+    EXPECT_GT(seen.skyPixels.size(), 3u) << "the window showed the pan";
+    EXPECT_TRUE(seen.quake && seen.path);
+    EXPECT_EQ(seen.lowestX, -160) << "the badge moved 160 to the right";
+    EXPECT_TRUE(seen.zoom);
+    EXPECT_GT(seen.farthest, 1400) << "toward the keyframe path's farthest key, 1500";
+    EXPECT_TRUE(seen.turn && seen.spin && seen.sway && seen.keys);
+    EXPECT_TRUE(seen.loop && seen.once && seen.kept);
+    EXPECT_EQ(seen.frames.size(), 4u) << "the four frames, in one serial buffer";
+    for (u16 layer : {10, 11, 12}) EXPECT_EQ(LayerState[layer].Initialised, 0u) << layer;
 }
 
 }  // namespace
