@@ -60,7 +60,7 @@ static i64 ReadLoadFile(const char* path, const char* folder, const char* ext, D
 
 // The fatal path: the message box (the lock not held), then the quit flags
 // and the close request.
-static void LoadFailed(const char* routine, const char* path, bool takeLock) {
+void DISP_LoadFailed(const char* routine, const char* path, bool takeLock) {
     char text[LOAD_PATH_SIZE + 64];
     snprintf(text, sizeof text, "ERROR : %s : %sを読み込めません｡", routine, path);
     OS_MessageBox(0, text, GameTitle, MB_OK);
@@ -193,14 +193,14 @@ static void BpxLoad(const LoadContext& c) {
     OS_LeaveCriticalSection(&GameLock);
     // 2.
     if (size < 0) {
-        LoadFailed(c.BpxRoutine, path, true);
+        DISP_LoadFailed(c.BpxRoutine, path, true);
         return;
     }
     // 3. Under GameLock again: the picture goes into the slot.
     OS_EnterCriticalSection(&GameLock);
     if (DISP_TakePicture(slot, c.Params, c.Buffer->Data, (u32)size) != BPX_OK) {
         OS_LeaveCriticalSection(&GameLock);
-        LoadFailed(c.BpxRoutine, path, true);
+        DISP_LoadFailed(c.BpxRoutine, path, true);
         return;
     }
     LayerStateRec& l = LayerState[layer];
@@ -258,14 +258,14 @@ static void MskLoad(const LoadContext& c) {
     OS_LeaveCriticalSection(&GameLock);
     // 2.
     if (size < 0) {
-        LoadFailed(c.MskRoutine, path, true);
+        DISP_LoadFailed(c.MskRoutine, path, true);
         return;
     }
     // 3.
     OS_EnterCriticalSection(&GameLock);
     if (TakeMask(layer, c.Params, c.Buffer->Data, (u32)size) != BPX_OK) {
         OS_LeaveCriticalSection(&GameLock);
-        LoadFailed(c.MskRoutine, path, true);
+        DISP_LoadFailed(c.MskRoutine, path, true);
         return;
     }
     *c.MaskBusy = 0;
@@ -323,7 +323,7 @@ void DISP_LoadMsk(u16 layer) {
     if (n > 0 && (size_t)n < sizeof PathBuffer)
         size = ReadLoadFile(PathBuffer, MskFolder, ".msk", &GameLoadBuffer, &UnpackGameParams);
     if (size < 0 || TakeMask(layer, &UnpackGameParams, GameLoadBuffer.Data, (u32)size) != BPX_OK)
-        LoadFailed("DISP_LoadMsk", PathBuffer, false);
+        DISP_LoadFailed("DISP_LoadMsk", PathBuffer, false);
 }
 
 void DISP_LoadBpx(void) {
@@ -338,7 +338,7 @@ void DISP_LoadBpx(void) {
     // 2, 3.
     i64 size = ReadLoadFile(PathBuffer, BpxFolder, ".bpx", &GameLoadBuffer, &UnpackGameParams);
     if (size < 0 || DISP_TakePicture(slot, &UnpackGameParams, GameLoadBuffer.Data, (u32)size) != BPX_OK) {
-        LoadFailed("DISP_LoadBpx", PathBuffer, false);
+        DISP_LoadFailed("DISP_LoadBpx", PathBuffer, false);
         return;
     }
     if (PictureLoaded(layer, slot, TransPresetIndex, true)) DISP_LoadMsk(layer);
@@ -366,7 +366,8 @@ void DISP_FillTables(void) {
     LoadExecutorTable[LOAD_IMAGE_2ND] = DISP_BpxLoad2nd;
     LoadExecutorTable[LOAD_MASK_2ND] = DISP_MskLoad2nd;
     LoadExecutorTable[LOAD_FLIP_2ND] = DISP_FlipLayer2nd;
-    // LoadExecutorTable[LOAD_SNOW_IMAGE] = DISP_SnowBpxLoad: with the particle overlay.
-    // LoadExecutorTable[LOAD_SNOW_MASK] = DISP_SnowMskLoad: with the particle overlay.
+    LoadExecutorTable[LOAD_SNOW_IMAGE] = DISP_SnowBpxLoad;
+    LoadExecutorTable[LOAD_SNOW_MASK] = DISP_SnowMskLoad;
+    DISP_FillSnowTables();
     RAST_FillTrigTables();
 }
