@@ -208,6 +208,10 @@ void DISP_SnowMskLoad(void);
 // Game thread (GameLock held).  Shows a loaded group and starts its pending
 // transition (a group without particles is switched off).
 void DISP_SnowStart(u16 group);
+// The part of the start that the particle commands share: the pending
+// transition runs from NowMs and the group is shown; a group without
+// particles is switched off (returns 0).
+u32 DISP_SnowRunPending(u16 group);
 // New random fall speed, sway amplitude and direction for a particle.
 void DISP_SnowSpawn(u32 particle, u16 group);
 // Steps the particles of group CurSnow and draws them with the drawer of

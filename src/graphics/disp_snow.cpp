@@ -51,6 +51,8 @@ static void SetUpField(u16 g) {
     i64 margin = 2 * m;
     i64 side = (l.Width > l.Height ? l.Width : l.Height) + margin;
     i64 d = (i64)IntSqrt(2 * (u64)(side * side));
+    // A field too large for its coordinates leaves the group unused.
+    if (d + margin > 0x7FFFFFFF) d = -margin;
     s.FieldSize = (i32)(d + margin);
     s.FieldHalf = (i32)(d >> 1);
     s.FieldCentre = (i32)((d >> 1) + 2 * (i64)IntSqrt(2 * (u64)(margin * margin)));
@@ -189,24 +191,30 @@ void DISP_SnowMskLoad(void) {
 
 // ---- showing and stepping ---------------------------------------------------------------------------
 
-void DISP_SnowStart(u16 group) {
-    if (group >= SNOW_GROUP_COUNT) return;
+u32 DISP_SnowRunPending(u16 group) {
+    if (group >= SNOW_GROUP_COUNT) return 0;
     SnowGroupRec& s = SnowGroup[group];
     if (s.Density == 0) {
         s.Active = 0;
-        return;
+        return 0;
     }
     s.Disappear = s.PendingDisappear;
     s.TransRunning = 1;
     s.Active = 1;
-    s.LastUpdate = NowMs;
     s.TransType = s.PendingTransType < TRANS_TYPE_COUNT ? s.PendingTransType : (u8)TRANS_CUT;
-    s.OffsetX = (i32)((u32)(s.FieldSize - 640) >> 1);
-    s.OffsetY = (i32)((u32)(s.FieldSize - 480) >> 1);
     if (s.TransType != TRANS_CUT) {
         s.TransDuration = s.PendingTransDuration;
         s.TransStartTime = NowMs;
     }
+    return 1;
+}
+
+void DISP_SnowStart(u16 group) {
+    if (!DISP_SnowRunPending(group)) return;
+    SnowGroupRec& s = SnowGroup[group];
+    s.LastUpdate = NowMs;
+    s.OffsetX = (i32)((u32)(s.FieldSize - 640) >> 1);
+    s.OffsetY = (i32)((u32)(s.FieldSize - 480) >> 1);
 }
 
 // A random value from low up to high (either order), or low when equal.

@@ -41,19 +41,8 @@ void SnowTransition(bool disappear, bool now) {
     s.PendingTransType = type;
     s.PendingTransDuration = p.Duration;
     if (!now) return;
-    if (s.Density == 0) {
-        s.Active = 0;
-        return;
-    }
-    s.Disappear = s.PendingDisappear;
-    s.TransRunning = 1;
-    s.Active = 1;
-    s.TransType = s.PendingTransType;
-    if (s.TransType != TRANS_CUT) {
-        s.TransDuration = s.PendingTransDuration;
-        s.TransStartTime = NowMs;
-    }
-    if (disappear) s.LastUpdate = NowMs;
+    // The coming-in form leaves the particle step time as it was.
+    if (DISP_SnowRunPending(g) && disappear) s.LastUpdate = NowMs;
 }
 
 }  // namespace
