@@ -166,9 +166,9 @@ void DISP_FlipLayer2nd(void);
 void DISP_LoadBpx(void);
 void DISP_LoadMsk(u16 layer);
 
-// The fatal path of a loader: the message "ERROR : routine : path<cannot be
-// read>" with the game title, then the quit request and WM_CLOSE.  takeLock:
-// the caller does not hold GameLock.
+// The fatal path of a loader: the message that the routine cannot read the
+// file at path, with the game title, then the quit request and WM_CLOSE.
+// takeLock: the caller does not hold GameLock.
 void DISP_LoadFailed(const char* routine, const char* path, bool takeLock);
 // Reads the whole file at path into the buffer (which grows only) and
 // points the parameter set's Src at it with Busy set.  Returns the file's

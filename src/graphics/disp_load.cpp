@@ -60,7 +60,7 @@ static i64 ReadLoadFile(const char* path, const char* folder, const char* ext, D
 
 // The fatal path: the message box (the lock not held), then the quit flags
 // and the close request.
-void DISP_LoadFailed(const char* routine, const char* path, bool takeLock) {
+static void LoadFailed(const char* routine, const char* path, bool takeLock) {
     char text[LOAD_PATH_SIZE + 64];
     snprintf(text, sizeof text, "ERROR : %s : %sを読み込めません｡", routine, path);
     OS_MessageBox(0, text, GameTitle, MB_OK);
@@ -69,6 +69,8 @@ void DISP_LoadFailed(const char* routine, const char* path, bool takeLock) {
     if (takeLock) OS_LeaveCriticalSection(&GameLock);
     OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
 }
+
+void DISP_LoadFailed(const char* routine, const char* path, bool takeLock) { LoadFailed(routine, path, takeLock); }
 
 // ---- taking a picture into a slot ------------------------------------------------------------
 
@@ -193,14 +195,14 @@ static void BpxLoad(const LoadContext& c) {
     OS_LeaveCriticalSection(&GameLock);
     // 2.
     if (size < 0) {
-        DISP_LoadFailed(c.BpxRoutine, path, true);
+        LoadFailed(c.BpxRoutine, path, true);
         return;
     }
     // 3. Under GameLock again: the picture goes into the slot.
     OS_EnterCriticalSection(&GameLock);
     if (DISP_TakePicture(slot, c.Params, c.Buffer->Data, (u32)size) != BPX_OK) {
         OS_LeaveCriticalSection(&GameLock);
-        DISP_LoadFailed(c.BpxRoutine, path, true);
+        LoadFailed(c.BpxRoutine, path, true);
         return;
     }
     LayerStateRec& l = LayerState[layer];
@@ -258,14 +260,14 @@ static void MskLoad(const LoadContext& c) {
     OS_LeaveCriticalSection(&GameLock);
     // 2.
     if (size < 0) {
-        DISP_LoadFailed(c.MskRoutine, path, true);
+        LoadFailed(c.MskRoutine, path, true);
         return;
     }
     // 3.
     OS_EnterCriticalSection(&GameLock);
     if (TakeMask(layer, c.Params, c.Buffer->Data, (u32)size) != BPX_OK) {
         OS_LeaveCriticalSection(&GameLock);
-        DISP_LoadFailed(c.MskRoutine, path, true);
+        LoadFailed(c.MskRoutine, path, true);
         return;
     }
     *c.MaskBusy = 0;
@@ -323,7 +325,7 @@ void DISP_LoadMsk(u16 layer) {
     if (n > 0 && (size_t)n < sizeof PathBuffer)
         size = ReadLoadFile(PathBuffer, MskFolder, ".msk", &GameLoadBuffer, &UnpackGameParams);
     if (size < 0 || TakeMask(layer, &UnpackGameParams, GameLoadBuffer.Data, (u32)size) != BPX_OK)
-        DISP_LoadFailed("DISP_LoadMsk", PathBuffer, false);
+        LoadFailed("DISP_LoadMsk", PathBuffer, false);
 }
 
 void DISP_LoadBpx(void) {
@@ -338,7 +340,7 @@ void DISP_LoadBpx(void) {
     // 2, 3.
     i64 size = ReadLoadFile(PathBuffer, BpxFolder, ".bpx", &GameLoadBuffer, &UnpackGameParams);
     if (size < 0 || DISP_TakePicture(slot, &UnpackGameParams, GameLoadBuffer.Data, (u32)size) != BPX_OK) {
-        DISP_LoadFailed("DISP_LoadBpx", PathBuffer, false);
+        LoadFailed("DISP_LoadBpx", PathBuffer, false);
         return;
     }
     if (PictureLoaded(layer, slot, TransPresetIndex, true)) DISP_LoadMsk(layer);

@@ -57,7 +57,9 @@ void CMD_SNOWLOAD(void) {
 }
 
 void CMD_SNOWSTOP(void) {
-    for (SnowGroupRec& s : SnowGroup) s.SpriteInUse = s.Density = s.Active = 0;
+    // A transition that was running ends too: nothing would draw it to its
+    // end, and the effect wait would wait for it for ever.
+    for (SnowGroupRec& s : SnowGroup) s.SpriteInUse = s.Density = s.Active = s.TransRunning = s.Disappear = 0;
     Toggle();
 }
 

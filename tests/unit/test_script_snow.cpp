@@ -85,11 +85,13 @@ TEST_F(SnowCommands, LoadPostsTheSpriteLoadOnceForBothContexts) {
 TEST_F(SnowCommands, StopEndsEveryGroupAndAStartThenShowsNone) {
     for (u16 g = 0; g < 3; g++) {
         Loaded(g);
-        G(g).Active = 1;
+        G(g).Active = G(g).TransRunning = 1;
     }
+    G(1).Disappear = 1;
     RunIn(0, Code().op(0x7a).op(0x72));
     for (u16 g = 0; g < 3; g++) {
         EXPECT_EQ(G(g).SpriteInUse | G(g).Density | G(g).Active, 0u) << g;
+        EXPECT_EQ(G(g).TransRunning | G(g).Disappear, 0u) << "no effect wait is left waiting";
     }
 }
 
