@@ -6,6 +6,7 @@
 // Each particle's sprite is clipped once to the screen (column 0 and the
 // bottom row never take particles) and to the quake of the layer, so the
 // rows are drawn by the blitters' row kernels with no test per pixel.
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/disp.h"
@@ -27,23 +28,22 @@ struct SnowClip {
 
 static SnowClip ClipOf(u16 layer) {
     const LayerStateRec& l = LayerState[layer < LAYER_COUNT ? layer : 0];
-    SnowClip c = {1, 639, 1, 479, false};
+    i64 x0 = 1, x1 = 639, y0 = 1, y1 = 479;
     if (l.QuakeActiveX) {
-        if (l.QuakeSideX == 0) {
-            if (l.QuakeOffsetX + 1 > c.X0) c.X0 = l.QuakeOffsetX + 1;
-        } else if (639 - l.QuakeOffsetX < c.X1) {
-            c.X1 = 639 - l.QuakeOffsetX;
-        }
+        if (l.QuakeSideX == 0)
+            x0 = std::max<i64>(x0, (i64)l.QuakeOffsetX + 1);
+        else
+            x1 = std::min<i64>(x1, 639 - (i64)l.QuakeOffsetX);
     }
     if (l.QuakeActiveY) {
-        if (l.QuakeSideY == 0) {
-            if (l.QuakeOffsetY + 1 > c.Y0) c.Y0 = l.QuakeOffsetY + 1;
-        } else if (479 - l.QuakeOffsetY < c.Y1) {
-            c.Y1 = 479 - l.QuakeOffsetY;
-        }
+        if (l.QuakeSideY == 0)
+            y0 = std::max<i64>(y0, (i64)l.QuakeOffsetY + 1);
+        else
+            y1 = std::min<i64>(y1, 479 - (i64)l.QuakeOffsetY);
     }
-    c.Quake = l.QuakeActiveX || l.QuakeActiveY;
-    return c;
+    // Bounds beyond the screen clip everything all the same.
+    auto fit = [](i64 v) { return (i32)std::clamp<i64>(v, -1, 640); };
+    return {fit(x0), fit(x1), fit(y0), fit(y1), l.QuakeActiveX || l.QuakeActiveY};
 }
 
 // The part of a particle's sprite inside the clip: sprite columns C0..C1-1
