@@ -7,7 +7,11 @@
 //   - a full-screen mask wipe at three positions (pixman gets the weights
 //     of our wipe at that position as its two a8 masks);
 //   - a dither dissolve at level 7 (pixman gets the two dither patterns as
-//     a8 masks).
+//     a8 masks);
+//   - the particle sprite drawers: 600 sprites of 24x24 with alpha over the
+//     screen, cut, crossfading at level 128 and dithering at level 7
+//     (pixman composites each sprite's clipped rectangle, through a solid or
+//     the dither a8 mask).
 // Each reports over_pixman (our time over pixman's, with the kernels the
 // processor gets: AVX2 where it has it), sse2_over_pixman for the SSE2
 // kernels every x86-64 processor runs, and scalar_over_pixman for the plain
@@ -271,5 +275,103 @@ void BM_DitherDissolve(benchmark::State& state) {
     MaskedPagesBeside(state, screen, out, in, outBits, inBits);
 }
 BENCHMARK(BM_DitherDissolve)->Unit(benchmark::kMicrosecond);
+
+// ---- the particle sprite drawers ---------------------------------------------------------------
+
+const i32 SnowSprite = 24;
+const u32 SnowCount = 600;
+
+// A group of SnowCount particles with a soft round sprite, scattered over
+// the screen and over its edges.
+struct SnowScene {
+    std::vector<u32> sprite;
+    pixman_image_t* spriteImg;
+    explicit SnowScene(u8 style) : sprite((size_t)SnowSprite * SnowSprite) {
+        for (i32 y = 0; y < SnowSprite; y++)
+            for (i32 x = 0; x < SnowSprite; x++) {
+                double d = std::hypot(x - 11.5, y - 11.5) / 12.0;
+                u32 a = d < 0.7 ? 255 : d < 1.0 ? (u32)((1.0 - d) / 0.3 * 255) : 0;
+                sprite[(size_t)y * SnowSprite + x] = a << 24 | 0xF0F4FF;
+            }
+        spriteImg = Image(PIXMAN_a8r8g8b8, SnowSprite, SnowSprite, sprite);
+        ScreenLayer(0);
+        SnowGroupRec& g = SnowGroup[0];
+        g.SpritePixels = sprite.data();
+        g.SpriteW = g.SpriteH = SnowSprite;
+        g.SpriteHasAlpha = 1;
+        g.LimitX = SnowSprite + W;
+        g.LimitY = SnowSprite + H;
+        g.Active = 1;
+        g.TransType = style;
+        u32 seed = 12345;
+        for (u32 i = 0; i < SnowCount; i++) {
+            SnowParticleRec& p = SnowParticle[i];
+            seed = seed * 1103515245u + 12345u;
+            p.ScreenX = (seed >> 8) % (W + SnowSprite);
+            seed = seed * 1103515245u + 12345u;
+            p.ScreenY = (seed >> 8) % (H + SnowSprite);
+            p.Alive = p.Visible = 1;
+        }
+        CurSnow = 0;
+        CurLayer = 0;
+        SnowDrawFirst = 0;
+        SnowDrawEnd = SnowCount;
+    }
+    ~SnowScene() {
+        pixman_image_unref(spriteImg);
+        SnowGroup[0].SpritePixels = nullptr;
+    }
+    // Each sprite's part inside columns 1-639 and rows 1-479, composited
+    // through the mask (or none).
+    void Pixman(pixman_image_t* back, pixman_image_t* mask) {
+        for (u32 i = 0; i < SnowCount; i++) {
+            const SnowParticleRec& p = SnowParticle[i];
+            i32 x = (i32)p.ScreenX - SnowSprite, y = (i32)p.ScreenY - SnowSprite;
+            i32 c0 = x < 1 ? 1 - x : 0, r0 = y < 1 ? 1 - y : 0;
+            i32 c1 = x + SnowSprite > W ? W - x : SnowSprite, r1 = y + SnowSprite > H ? H - y : SnowSprite;
+            if (c0 >= c1 || r0 >= r1) continue;
+            pixman_image_composite32(PIXMAN_OP_OVER, spriteImg, mask, back, c0, r0, x + c0, y + r0, x + c0, y + r0,
+                                     c1 - c0, r1 - r0);
+        }
+    }
+};
+
+void DrawSnow() {
+    SnowGroup[0].TransRunning = 1;
+    SnowDrawTable[SnowGroup[0].TransType]();
+}
+
+void BM_SnowCut(benchmark::State& state) {
+    Screen screen;
+    SnowScene snow(TRANS_CUT);
+    Beside(state, DrawSnow, [&] { snow.Pixman(screen.backImg, nullptr); });
+}
+BENCHMARK(BM_SnowCut)->Unit(benchmark::kMicrosecond);
+
+void BM_SnowFade128(benchmark::State& state) {
+    Screen screen;
+    SnowScene snow(TRANS_FADE);
+    TransStep = 128;
+    pixman_color_t c128 = {0, 0, 0, 0x8080};
+    pixman_image_t* m128 = pixman_image_create_solid_fill(&c128);
+    Beside(state, DrawSnow, [&] { snow.Pixman(screen.backImg, m128); });
+    pixman_image_unref(m128);
+}
+BENCHMARK(BM_SnowFade128)->Unit(benchmark::kMicrosecond);
+
+void BM_SnowDither(benchmark::State& state) {
+    Screen screen;
+    SnowScene snow(TRANS_DITHER);
+    const u32 level = 7;
+    TransStep = level;
+    static const u8 cells[4][4] = {{2, 8, 1, 11}, {12, 6, 15, 5}, {0, 10, 3, 9}, {14, 4, 13, 7}};
+    std::vector<u32> bits((size_t)W * H / 4);
+    for (i32 y = 0; y < H; y++)
+        for (i32 x = 0; x < W; x++) ((u8*)bits.data())[(size_t)y * W + x] = cells[y & 3][x & 3] <= level ? 255 : 0;
+    pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, W, H, bits.data(), W);
+    Beside(state, DrawSnow, [&] { snow.Pixman(screen.backImg, mask); });
+    pixman_image_unref(mask);
+}
+BENCHMARK(BM_SnowDither)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -239,6 +239,10 @@ void DISP_FlipLayer2nd(void);
 void DISP_LoadBpx(void);
 void DISP_LoadMsk(u16 layer);
 
+// The fatal path of a loader: the message that the routine cannot read the
+// file at path, with the game title, then the quit request and WM_CLOSE.
+// takeLock: the caller does not hold GameLock.
+void DISP_LoadFailed(const char* routine, const char* path, bool takeLock);
 // Reads the whole file at path into the buffer (which grows only) and
 // points the parameter set's Src at it with Busy set.  Returns the file's
 // size, or -1 when it cannot be opened or read whole.
@@ -267,6 +271,58 @@ u8 DISP_PresetType(const TransitionPresetRec& p);
 // must be fetched (the layer's MaskName is then the preset's), 0 when the
 // mask of that name is loaded already.
 u32 DISP_PresetMask(u16 layer, const TransitionPresetRec& p);
+
+// ---- the particle overlay ------------------------------------------------------------------
+// Executors of the idle pass (UI thread; each takes GameLock itself): the
+// sprites and fields of the three groups from SnowPreset[SnowPresetIndex],
+// and the mask of group SnowMaskGroup from SnowMaskPath.
+void DISP_SnowBpxLoad(void);
+void DISP_SnowMskLoad(void);
+// Game thread (GameLock held).  Shows a loaded group and starts its pending
+// transition (a group without particles is switched off).
+void DISP_SnowStart(u16 group);
+// The part of the start that the particle commands share: the pending
+// transition runs from NowMs and the group is shown; a group without
+// particles is switched off (returns 0).
+u32 DISP_SnowRunPending(u16 group);
+// New random fall speed, sway amplitude and direction for a particle.
+void DISP_SnowSpawn(u32 particle, u16 group);
+// Steps the particles of group CurSnow and draws them with the drawer of
+// its transition.
+void DISP_SnowMove(void);
+// The first particle record of a group and the end of its records.
+u32 DISP_SnowFirst(u16 group);
+u32 DISP_SnowEnd(u16 group);
+// The sprite drawers (SnowDrawTable), one per transition style: the
+// particles SnowDrawFirst to SnowDrawEnd of CurSnow into the back buffer at
+// the level in TransStep, clipped to the screen and to the quake of
+// CurLayer; each ends the group's transition at its last level.
+void DISP_DrawSnowCut(void);
+void DISP_DrawSnowDither(void);
+void DISP_DrawSnowFade(void);
+void DISP_DrawSnowWhite(void);
+void DISP_DrawSnowMask(void);
+// The dither drawer's rows of row phase 0 to 3 (SnowRowParticle,
+// SnowRowScreen, SnowRowSprite; the quake rows also SnowQuakeXLow/High):
+// opaque or with alpha, on a still or a quaking layer.
+void DISP_DitherRowSnow0(void);
+void DISP_DitherRowSnow1(void);
+void DISP_DitherRowSnow2(void);
+void DISP_DitherRowSnow3(void);
+void DISP_DitherRowSnowA0(void);
+void DISP_DitherRowSnowA1(void);
+void DISP_DitherRowSnowA2(void);
+void DISP_DitherRowSnowA3(void);
+void DISP_DitherRowSnowQuake0(void);
+void DISP_DitherRowSnowQuake1(void);
+void DISP_DitherRowSnowQuake2(void);
+void DISP_DitherRowSnowQuake3(void);
+void DISP_DitherRowSnowQuakeA0(void);
+void DISP_DitherRowSnowQuakeA1(void);
+void DISP_DitherRowSnowQuakeA2(void);
+void DISP_DitherRowSnowQuakeA3(void);
+// Fills SnowDrawTable and the four dither row tables.
+void DISP_FillSnowTables(void);
 
 // ---- the user-interface sheet -------------------------------------------------------------
 // Reads BpxFolder's "TALVEK35.BPX" into image slot 0, cuts the sixteen

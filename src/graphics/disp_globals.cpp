@@ -13,6 +13,7 @@ DISP_GLOBALS_LAYERS(TALVEK_DEFINE_G, TALVEK_DEFINE_A)
 DISP_GLOBALS_TRANS(TALVEK_DEFINE_G, TALVEK_DEFINE_A)
 DISP_GLOBALS_LOAD(TALVEK_DEFINE_G, TALVEK_DEFINE_A)
 DISP_GLOBALS_DRAW(TALVEK_DEFINE_G, TALVEK_DEFINE_A)
+DISP_GLOBALS_SNOW(TALVEK_DEFINE_G, TALVEK_DEFINE_A)
 
 // Releases a block that its allocated flag says is there.
 static void Release(u32* allocated, void* block) {
@@ -47,7 +48,7 @@ void DISP_FreeBuffers(void) {
         g.SpriteInUse = g.SpriteBufSize = 0;
     }
     DISP_FreeChoiceImages();
-    for (DispFileBuffer* b : {&LoadBuffer, &LoadBuffer2nd, &GameLoadBuffer}) {
+    for (DispFileBuffer* b : {&LoadBuffer, &LoadBuffer2nd, &GameLoadBuffer, &SnowFileBuffer}) {
         Release(&b->Allocated, b->Data);
         *b = DispFileBuffer{};
     }
@@ -63,4 +64,5 @@ void DISP_ResetGlobals(void) {
     DISP_GLOBALS_TRANS(TALVEK_RESET_G, TALVEK_RESET_A)
     DISP_GLOBALS_LOAD(TALVEK_RESET_G, TALVEK_RESET_A)
     DISP_GLOBALS_DRAW(TALVEK_RESET_G, TALVEK_RESET_A)
+    DISP_GLOBALS_SNOW(TALVEK_RESET_G, TALVEK_RESET_A)
 }

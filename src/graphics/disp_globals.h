@@ -372,6 +372,19 @@ struct SnowGroupRec {
     i32 VisMarginX, VisMarginY;
 };
 
+// One particle.  Field coordinates: x to the right, y upward.
+struct SnowParticleRec {
+    u32 Frame;
+    u32 X, Y;
+    u32 ScreenX, ScreenY;
+    u32 FallSpeed, SwayAmp;
+    u32 Alive, Visible;
+    u32 SwayDir;
+};
+// The three groups share the particles, one record left between groups.
+#define SNOW_PARTICLE_COUNT 1000
+#define SNOW_FRAME_COUNT 90  // steps of one sway arc
+
 // ---- transitions -------------------------------------------------------------------
 #define TRANS_TYPE_COUNT 5
 enum TransitionType { TRANS_CUT, TRANS_DITHER, TRANS_FADE, TRANS_WHITE, TRANS_MASK };
@@ -438,6 +451,30 @@ struct DispFileBuffer {
     G(UnpackParams, UnpackLoadParams, {})               \
     G(UnpackParams, Unpack2ndParams, {})                \
     G(UnpackParams, UnpackSnowParams, {})
+
+// The particle overlay: the particles, the pending loads of the idle pass
+// and what the sprite drawers read (the group's records, and for the
+// dither rows the particle, screen row plus SpriteH, sprite row and quake
+// x limits).
+#define SNOW_DRAW_TABLE_SIZE 5
+#define DISP_GLOBALS_SNOW(G, A)                                   \
+    A(SnowParticleRec, SnowParticle, SNOW_PARTICLE_COUNT)         \
+    G(u8, SnowPresetIndex, 0)                                     \
+    G(u16, SnowMaskGroup, 0)                                      \
+    A(char, SnowMaskPath, LOAD_PATH_SIZE)                         \
+    G(DispFileBuffer, SnowFileBuffer, {})                         \
+    G(u32, SnowDrawFirst, 0)                                      \
+    G(u32, SnowDrawEnd, 0)                                        \
+    G(u32, SnowRowParticle, 0)                                    \
+    G(i32, SnowRowScreen, 0)                                      \
+    G(i32, SnowRowSprite, 0)                                      \
+    G(i32, SnowQuakeXLow, 0)                                      \
+    G(i32, SnowQuakeXHigh, 0)                                     \
+    A(DISP_Routine, SnowDrawTable, TRANS_TYPE_COUNT)              \
+    A(DISP_Routine, SnowDitherTable, SNOW_DRAW_TABLE_SIZE)        \
+    A(DISP_Routine, SnowDitherAlphaTable, SNOW_DRAW_TABLE_SIZE)   \
+    A(DISP_Routine, SnowDitherQuakeTable, SNOW_DRAW_TABLE_SIZE)   \
+    A(DISP_Routine, SnowDitherQuakeAlphaTable, SNOW_DRAW_TABLE_SIZE)
 
 // ---- the user-interface sheet --------------------------------------------------------
 // One piece cut from the sheet: Size bytes of pixels in a buffer of its own,
@@ -571,6 +608,7 @@ DISP_GLOBALS_LAYERS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_TRANS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_LOAD(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 DISP_GLOBALS_DRAW(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+DISP_GLOBALS_SNOW(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 
 // Releases every buffer of the slots, layers and load pipelines (at
 // shutdown, and before a reset).

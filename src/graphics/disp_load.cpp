@@ -70,6 +70,8 @@ static void LoadFailed(const char* routine, const char* path, bool takeLock) {
     OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
 }
 
+void DISP_LoadFailed(const char* routine, const char* path, bool takeLock) { LoadFailed(routine, path, takeLock); }
+
 // ---- taking a picture into a slot ------------------------------------------------------------
 
 u32 DISP_TakePicture(u16 slot, UnpackParams* p, const u8* file, u32 size) {
@@ -366,8 +368,9 @@ void DISP_FillTables(void) {
     LoadExecutorTable[LOAD_IMAGE_2ND] = DISP_BpxLoad2nd;
     LoadExecutorTable[LOAD_MASK_2ND] = DISP_MskLoad2nd;
     LoadExecutorTable[LOAD_FLIP_2ND] = DISP_FlipLayer2nd;
-    // LoadExecutorTable[LOAD_SNOW_IMAGE] = DISP_SnowBpxLoad: with the particle overlay.
-    // LoadExecutorTable[LOAD_SNOW_MASK] = DISP_SnowMskLoad: with the particle overlay.
+    LoadExecutorTable[LOAD_SNOW_IMAGE] = DISP_SnowBpxLoad;
+    LoadExecutorTable[LOAD_SNOW_MASK] = DISP_SnowMskLoad;
+    DISP_FillSnowTables();
     RAST_FillTrigTables();
     RAST_FillTables();
 }

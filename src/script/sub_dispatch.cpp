@@ -7,6 +7,7 @@
 #include "script/sub_motion.h"
 #include "script/sub_script.h"
 #include "script/sub_serial.h"
+#include "script/sub_snow.h"
 #include "script/sub_sound.h"
 #include "script/sub_system.h"
 #include "script/sub_vars.h"
@@ -103,6 +104,12 @@ void SUB_FillOpcodeTable(void) {
     t[0x76] = CMD_TRANS2NOW;
     t[0x77] = CMD_TRANS3;
     t[0x78] = CMD_TRANS3NOW;
+    t[0x79] = CMD_SNOWLOAD;
+    t[0x7a] = CMD_SNOWSTOP;
+    t[0x7b] = CMD_SNOWTRANS;
+    t[0x7c] = CMD_SNOWTRANSNOW;
+    t[0x7d] = CMD_SNOWTRANS2;
+    t[0x7e] = CMD_SNOWTRANS2NOW;
 
     // Motion, serial images and cel animation.
     t[0x80] = CMD_PAN;

@@ -367,7 +367,7 @@ void CMD_UPDATESNOW(void) {
     CommitFlagged();
     for (u16 g = 0; g < SNOW_GROUP_COUNT; g++) {
         if (SUB_CtxArgRaw8() == 0 || ScriptFault) continue;
-        // DISP_SnowStart(g): with the particle overlay.
+        DISP_SnowStart(g);
     }
     ScriptYield = 1;
 }
@@ -377,7 +377,7 @@ void CMD_UPDATEALL(void) {
         CurLayer = layer;
         DISP_LayerCommit();
     }
-    // DISP_SnowStart(0), (1), (2): with the particle overlay.
+    for (u16 g = 0; g < SNOW_GROUP_COUNT; g++) DISP_SnowStart(g);
     ScriptYield = 1;
 }
 

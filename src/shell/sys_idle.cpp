@@ -367,7 +367,4 @@ void SYS_FillTables(void) {
     SND_FillTables();
     // AffineEvenTable, AffineOddTable, AffineAllTable: with the affine quad rasteriser
     // PerspEvenTable, PerspOddTable, PerspAllTable: with the perspective tile rasteriser
-    // SnowDrawTable (DISP_DrawSnowCut ... DISP_DrawSnowMask): with the particle sprite drawers
-    // SnowDitherQuakeAlphaTable, SnowDitherQuakeTable: with the particle sprite drawers
-    // SnowDitherAlphaTable, SnowDitherTable: with the particle sprite drawers
 }

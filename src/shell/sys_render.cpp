@@ -92,8 +92,15 @@ static void DrawLayers(u16 first, u16 end, bool particles) {
             DISP_DrawLayer();
         }
         if (particles) {
-            // For each particle group whose Layer is this layer and whose Active is set: CurSnow = the group,
-            // SnowStepTable[its TransType], DISP_SnowMove: with the particle overlay.
+            for (u16 g = 0; g < SNOW_GROUP_COUNT; g++) {
+                const SnowGroupRec& s = SnowGroup[g];
+                if (s.Layer != layer || !s.Active) continue;
+                CurSnow = g;
+                CurLayer = layer;
+                DISP_Routine step = s.TransType < TRANS_TYPE_COUNT ? SnowStepTable[s.TransType] : nullptr;
+                if (step) step();
+                DISP_SnowMove();
+            }
         }
         LayerState[layer].PoseChanged = 0;
     }

@@ -122,6 +122,10 @@ TEST_F(DemoGame, TitleStoryChoiceBacklogAndBack) {
     EXPECT_EQ(PageHasName, 0u);
     EXPECT_EQ(Shown().substr(0, 12), "駅前の広場。");
     EXPECT_GT(Presented(0xFFFFFF), 100u) << "white text reached the window";
+    for (const SnowGroupRec& g : SnowGroup) {
+        EXPECT_EQ(g.Active, 1u) << "snow falls over the story";
+        EXPECT_GT(g.Count, 0u);
+    }
     Click();
     ASSERT_TRUE(Page());
     EXPECT_EQ(PageHasName, 1u);
@@ -175,6 +179,7 @@ TEST_F(DemoGame, TitleStoryChoiceBacklogAndBack) {
     Click();
     ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
     EXPECT_EQ(SceneNumber, 0);
+    for (const SnowGroupRec& g : SnowGroup) EXPECT_EQ(g.Active | g.Density, 0u) << "the snow has gone";
     ASSERT_TRUE(Choose(1));
     RunUntil([] { return Quitting != 0; });
     EXPECT_EQ(Quitting, 1u);
