@@ -14,6 +14,7 @@
 #include "shell/sys_main.h"
 #include "sound/snd_globals.h"
 #include "sound/snd_sound.h"
+#include "shell/sys_menu.h"
 
 SYS_LoadExecutor LoadExecutorTable[8];
 SYS_SoundExecutor SoundExecutorTable[SND_REQ_KIND_COUNT];
@@ -200,7 +201,9 @@ static void FullScreenSteps(void) {
         FullScreenMenuShown = 1;
         FullScreen = 0;
         MenuPopupOpen = 0;
-        // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu, SYS_UpdateAutoMenu: with the menu commands
+        SYS_UpdateTitleMenu();
+        SYS_UpdateSaveLoadMenu();
+        SYS_UpdateAutoMenu();
         OS_ShowWindow(OS_FindWindow("Shell_TrayWnd", nullptr), SW_SHOWNORMAL);
         OS_SetFocus(MainWnd);
         FocusChangeExpected = 0;
