@@ -5,8 +5,8 @@
 #include "graphics/disp_message.h"
 #include "script/sub_globals.h"
 #include "shell/sys_globals.h"
-#include "sound/snd_globals.h"
 #include "shell/sys_menu.h"
+#include "sound/snd_globals.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "shell/sys_menu.h"
 #include "sound/snd_globals.h"
 #include "sound/snd_sound.h"
-#include "shell/sys_menu.h"
 
 #define LOW(x) ((u8)((x) & 0xFF))
 

@@ -12,9 +12,9 @@
 #include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "shell/sys_menu.h"
 #include "sound/snd_globals.h"
 #include "sound/snd_sound.h"
-#include "shell/sys_menu.h"
 
 SYS_LoadExecutor LoadExecutorTable[8];
 SYS_SoundExecutor SoundExecutorTable[SND_REQ_KIND_COUNT];

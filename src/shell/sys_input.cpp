@@ -27,42 +27,26 @@
 
 namespace {
 
-const char* const AutoOnText = "[ｵｰﾄ]/ﾏﾆｭｱﾙ(&A)";
-const char* const AutoOffText = "ｵｰﾄ/[ﾏﾆｭｱﾙ](&A)";
-
-struct Locked {
-    Locked() { OS_EnterCriticalSection(&GameLock); }
-    ~Locked() { OS_LeaveCriticalSection(&GameLock); }
+// The keys of the table: each one's held flag and the action it arms.
+struct KeyRec {
+    u32 Vk;
+    u32* Held;
+    u8 Action;
+};
+const KeyRec KeyTable[] = {
+    {VK_RETURN, &EnterHeld, KEY_ENTER}, {VK_SPACE, &SpaceHeld, KEY_SPACE}, {VK_ESCAPE, &EscHeld, KEY_ESC},
+    {VK_HOME, &HomeHeld, KEY_HOME},     {VK_END, &EndHeld, KEY_END},       {VK_PRIOR, &PgUpHeld, KEY_PGUP},
+    {VK_NEXT, &PgDnHeld, KEY_PGDN},
 };
 
-// The held flag of a key of the table, null for any other key.
-u32* HeldFlag(u32 vk) {
-    switch (vk) {
-        case VK_RETURN: return &EnterHeld;
-        case VK_SPACE: return &SpaceHeld;
-        case VK_ESCAPE: return &EscHeld;
-        case VK_HOME: return &HomeHeld;
-        case VK_END: return &EndHeld;
-        case VK_PRIOR: return &PgUpHeld;
-        case VK_NEXT: return &PgDnHeld;
-        case VK_CONTROL: return &CtrlHeld;
-        default: return nullptr;
-    }
+const KeyRec* FindKey(u32 vk) {
+    for (const KeyRec& k : KeyTable)
+        if (k.Vk == vk) return &k;
+    return nullptr;
 }
-
-// The player hid the message window over a page of text.
-bool WindowHiddenByUser(void) { return PageHasText && !MessageWindowShown; }
 
 // No save, load or title change is on its way.
 bool NoScreenChange(void) { return !LoadPending && !TitlePending && !TitleFadeIn; }
-
-// The message window comes back after the player hid it.
-void ShowWindowAgain(void) {
-    MessageWindowShown = 1;
-    TextRedraw = 1;
-    WindowRedraw |= PageHasName;
-    SYS_UpdateSaveLoadMenu();
-}
 
 // The RESTART question over the game, with the main window disabled.
 void AskRestart(void) {
@@ -99,24 +83,17 @@ bool MakeKeyChoice(void) {
     return true;
 }
 
-// Key-down: the action armed for the key-up, or KEY_NONE.
-u8 Armed(u32 vk) {
-    if (!SYS_NoKeyHeld()) return KEY_NONE;
-    switch (vk) {
-        case VK_RETURN: return MessageWindowShown && !LeftDown ? KEY_ENTER : KEY_NONE;
-        case VK_SPACE: return PageHasText && !LeftDown ? KEY_SPACE : KEY_NONE;
-        case VK_ESCAPE:
-            return !SysSceneActive && NoScreenChange() && !LeftDown && !RightDown ? KEY_ESC : KEY_NONE;
-        case VK_HOME:
-            return !SYS_InTitleScene() && !SysSceneActive && NoScreenChange() && !LeftDown && !RightDown ? KEY_HOME
-                                                                                                         : KEY_NONE;
-        case VK_END: return !LeftDown && !RightDown ? KEY_END : KEY_NONE;
-        case VK_PRIOR:
-        case VK_NEXT:
-            if ((MessageWindowShown || !PageHasText) && PageWait && !LeftDown && !RightDown)
-                return vk == VK_PRIOR ? KEY_PGUP : KEY_PGDN;
-            return KEY_NONE;
-        default: return KEY_NONE;
+// Key-down: whether the key's action is armed for its key-up.
+bool Arms(u8 action) {
+    if (!SYS_NoKeyHeld()) return false;
+    bool noPress = !LeftDown && !RightDown;
+    switch (action) {
+        case KEY_ENTER: return MessageWindowShown && !LeftDown;
+        case KEY_SPACE: return PageHasText && !LeftDown;
+        case KEY_ESC: return !SysSceneActive && NoScreenChange() && noPress;
+        case KEY_HOME: return !SYS_InTitleScene() && !SysSceneActive && NoScreenChange() && noPress;
+        case KEY_END: return noPress;
+        default: return (MessageWindowShown || !PageHasText) && PageWait && noPress;  // Page Up, Page Down
     }
 }
 
@@ -143,7 +120,7 @@ void Act(u8 action) {
         case KEY_ENTER:
             if (!BacklogActive) {
                 if (MakeKeyChoice()) break;
-                if (WindowHiddenByUser())
+                if (SYS_WindowHiddenByUser())
                     SUB_MsgWindowShow();
                 else
                     SUB_PageNext();
@@ -162,8 +139,8 @@ void Act(u8 action) {
             }
             break;
         case KEY_ESC:
-            if (WindowHiddenByUser()) {
-                ShowWindowAgain();
+            if (SYS_WindowHiddenByUser()) {
+                SUB_MsgWindowShow();
             } else if (!BacklogActive) {
                 if (SYS_InTitleScene()) break;
                 HoldSkip = 0;
@@ -198,7 +175,7 @@ void EndSkipping(void) {
 
 void ToggleAuto(void) {
     OS_DeleteMenu(MainMenu, MENU_AUTO_POSITION, MF_BYPOSITION);
-    AutoMenuItemInfo.dwTypeData = AutoMode == 0 ? AutoOnText : AutoOffText;
+    AutoMenuItemInfo.dwTypeData = AutoMode == 0 ? MENU_AUTO_ON_TEXT : MENU_AUTO_OFF_TEXT;
     AutoMode = AutoMode ? 0 : 1;
     AutoMenuItemInfo.wID = MENU_AUTO;
     OS_InsertMenuItem(MainMenu, MENU_AUTO_POSITION, TRUE, &AutoMenuItemInfo);
@@ -215,8 +192,14 @@ void BoxInputMethod(OS_HWND box, u32 code) {
 
 }  // namespace
 
-bool SYS_KeysFree(void) { return !EnterHeld && !SpaceHeld && !EscHeld && !HomeHeld && !EndHeld && !PgUpHeld && !PgDnHeld; }
+bool SYS_KeysFree(void) {
+    for (const KeyRec& k : KeyTable)
+        if (*k.Held) return false;
+    return true;
+}
 bool SYS_NoKeyHeld(void) { return SYS_KeysFree() && !CtrlHeld; }
+
+bool SYS_WindowHiddenByUser(void) { return PageHasText && !MessageWindowShown; }
 
 void SYS_RedrawAfterSkip(void) {
     WindowRedraw |= PageHasName;
@@ -233,7 +216,7 @@ void SYS_EndMsgDrag(void) {
 
 OS_LRESULT SYS_OnKeyDown(u32 vk) {
     if (GameThreadStop) return 0;
-    Locked lock;
+    SYS_GameLocked lock;
     SkipMode = 0;
     SYS_EndMsgDrag();
     if (vk == VK_CONTROL) {
@@ -244,42 +227,31 @@ OS_LRESULT SYS_OnKeyDown(u32 vk) {
         StepChoiceKey(vk == VK_DOWN ? 1 : -1);
         return 0;
     }
-    u32* held = HeldFlag(vk);
-    if (!held) return 0;
-    u8 a = Armed(vk);
-    if (a != KEY_NONE) KeyAction = a;
-    *held = 1;
+    const KeyRec* k = FindKey(vk);
+    if (!k) return 0;
+    if (Arms(k->Action)) KeyAction = k->Action;
+    *k->Held = 1;
     return 0;
 }
 
 OS_LRESULT SYS_OnKeyUp(u32 vk) {
     if (GameThreadStop) return 0;
-    Locked lock;
+    SYS_GameLocked lock;
     if (vk == VK_CONTROL) {
         CtrlUp();
         return 0;
     }
-    u32* held = HeldFlag(vk);
-    if (!held) return 0;
-    u8 mine = 0;
-    switch (vk) {
-        case VK_RETURN: mine = KEY_ENTER; break;
-        case VK_SPACE: mine = KEY_SPACE; break;
-        case VK_ESCAPE: mine = KEY_ESC; break;
-        case VK_HOME: mine = KEY_HOME; break;
-        case VK_END: mine = KEY_END; break;
-        case VK_PRIOR: mine = KEY_PGUP; break;
-        default: mine = KEY_PGDN; break;
-    }
-    if (KeyAction == mine) Act(mine);
+    const KeyRec* k = FindKey(vk);
+    if (!k) return 0;
+    if (KeyAction == k->Action) Act(k->Action);
     KeyAction = KEY_NONE;
-    *held = 0;
+    *k->Held = 0;
     return 0;
 }
 
 OS_LRESULT SYS_OnSysKeyDown(u32 vk) {
     if (GameThreadStop) return 0;
-    Locked lock;
+    SYS_GameLocked lock;
     SYS_EndMsgDrag();
     if (vk == VK_MENU) {
         if (FullScreen && !FullScreenMenuShown) {
@@ -298,7 +270,7 @@ OS_LRESULT SYS_OnSysKeyDown(u32 vk) {
 
 OS_LRESULT SYS_OnSysKeyUp(u32 vk) {
     if (GameThreadStop) return 0;
-    Locked lock;
+    SYS_GameLocked lock;
     if (vk == VK_MENU) MenuPopupOpen = 0;
     return 0;
 }
@@ -316,7 +288,7 @@ OS_LRESULT SYS_OnCommand(OS_WPARAM wParam, OS_LPARAM lParam) {
         OS_SendMessage(MainWnd, WM_CLOSE, 0, 0);
         return 0;
     }
-    Locked lock;
+    SYS_GameLocked lock;
     switch (id) {
         case MENU_TITLE:
             if (HoldSkip || SkipMode) EndSkipping();
@@ -378,7 +350,7 @@ OS_LRESULT SYS_OnMenuSelect(OS_WPARAM wParam) {
 
 OS_LRESULT SYS_OnSize(u32 sizeType) {
     if (GameThreadStop) return 0;
-    Locked lock;
+    SYS_GameLocked lock;
     if (MinimizedFromFullScreen) {
         MinimizedFromFullScreen = 0;
         SND_ApplyVolumes();
@@ -400,7 +372,7 @@ OS_LRESULT SYS_OnSize(u32 sizeType) {
 
 OS_LRESULT SYS_OnKillFocus(OS_HWND receiver) {
     if (GameThreadStop) return 0;
-    Locked lock;
+    SYS_GameLocked lock;
     if (HoldSkip || SkipMode) EndSkipping();
     if (FullScreen && !FocusChangeExpected) {
         // The focus stays with the game when it goes to one of its own

@@ -5,7 +5,15 @@
 // the frame loop and the idle pass act on.
 #pragma once
 
+#include "platform/os_thread.h"
 #include "platform/os_types.h"
+#include "shell/sys_globals.h"
+
+// Holds GameLock for a handler's changes.
+struct SYS_GameLocked {
+    SYS_GameLocked() { OS_EnterCriticalSection(&GameLock); }
+    ~SYS_GameLocked() { OS_LeaveCriticalSection(&GameLock); }
+};
 
 OS_LRESULT SYS_OnKeyDown(u32 vk);
 OS_LRESULT SYS_OnKeyUp(u32 vk);
@@ -34,6 +42,8 @@ void SYS_EndMsgDrag(void);
 // may be); NoKeyHeld: Ctrl is not held either.
 bool SYS_KeysFree(void);
 bool SYS_NoKeyHeld(void);
+// The player hid the message window over a page of text.
+bool SYS_WindowHiddenByUser(void);
 // The redraws after a skip ends: the name plate, the text and the choices
 // that the page shows.
 void SYS_RedrawAfterSkip(void);

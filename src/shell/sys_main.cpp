@@ -17,9 +17,9 @@
 #include "script/sub_syssave.h"
 #include "shell/sys_config.h"
 #include "shell/sys_globals.h"
+#include "shell/sys_menu.h"
 #include "shell/sys_paths.h"
 #include "sound/snd_sound.h"
-#include "shell/sys_menu.h"
 
 extern const OS_ResourceTable SYS_Resources;
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-const char* const AutoOnText = "[ｵｰﾄ]/ﾏﾆｭｱﾙ(&A)";
-
 OS_HMENU CurrentMenu(void) { return FullScreen ? FullScreenMenu : MainMenu; }
 
 void Enable(OS_HMENU menu, u32 id, bool on) {
@@ -47,7 +45,7 @@ void SYS_UpdateAutoMenu(void) {
     // gets the text of the mode that is on.
     if (AutoMode == 1) {
         OS_HMENU menu = CurrentMenu();
-        AutoMenuItemInfo.dwTypeData = AutoOnText;
+        AutoMenuItemInfo.dwTypeData = MENU_AUTO_ON_TEXT;
         AutoMenuItemInfo.wID = FullScreen ? FSMENU_AUTO : MENU_AUTO;
         OS_DeleteMenu(menu, MENU_AUTO_POSITION, MF_BYPOSITION);
         OS_InsertMenuItem(menu, MENU_AUTO_POSITION, TRUE, &AutoMenuItemInfo);

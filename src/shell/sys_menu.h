@@ -18,8 +18,11 @@
 #define FSMENU_SAVE 24
 #define FSMENU_LOAD 25
 #define FSMENU_AUTO 26
-// The Auto/Manual item's place in both menus.
+// The Auto/Manual item's place in both menus, and its texts with auto mode
+// on and off.
 #define MENU_AUTO_POSITION 6
+#define MENU_AUTO_ON_TEXT "[ｵｰﾄ]/ﾏﾆｭｱﾙ(&A)"
+#define MENU_AUTO_OFF_TEXT "ｵｰﾄ/[ﾏﾆｭｱﾙ](&A)"
 
 // Each works on the full-screen menu bar while FullScreen is 1 and on the
 // window menu otherwise, and asks the idle pass to redraw the bar.  Callers

@@ -16,11 +16,6 @@
 
 namespace {
 
-struct Locked {
-    Locked() { OS_EnterCriticalSection(&GameLock); }
-    ~Locked() { OS_LeaveCriticalSection(&GameLock); }
-};
-
 #define BUTTON_LEFT 1
 #define BUTTON_RIGHT 2
 
@@ -32,8 +27,6 @@ void WriteVar(u16 n, i32 v) {
 
 // Strictly inside a hit area of the message window.
 u32 Inside(const UiRect& r, i32 x, i32 y) { return r.Left < x && x < r.Right && r.Top < y && y < r.Bottom ? 1 : 0; }
-
-bool WindowHiddenByUser(void) { return PageHasText && !MessageWindowShown; }
 
 // Any input shows the pointer that the idle pass hid in full screen.
 void PointerSeen(void) {
@@ -99,7 +92,7 @@ void LeftDownScenario(i32 x, i32 y) {
     PressReachesScript(MouseWait, MouseTrack, BUTTON_LEFT, x, y);
     if (RightDown || !SYS_KeysFree()) return;
     // The release shows the window the player hid.
-    if (WindowHiddenByUser()) {
+    if (SYS_WindowHiddenByUser()) {
         LeftDown = 1;
         return;
     }
@@ -120,7 +113,7 @@ void LeftDownScenario(i32 x, i32 y) {
 void LeftDownSystemScene(i32 x, i32 y) {
     PressReachesScript(MouseWait2nd, MouseTrack2nd, BUTTON_LEFT, x, y);
     if (RightDown || !SYS_KeysFree()) return;
-    if (!WindowHiddenByUser()) {
+    if (!SYS_WindowHiddenByUser()) {
         // A click ends the system scene's waits that may be skipped.
         if (!TimeWait2nd.NotSkippable) TimeWait2nd.Active = 0;
         if (!TimerWait2nd.NotSkippable) TimerWait2nd.Active = 0;
@@ -147,7 +140,7 @@ void LeftUpScenario(i32 x, i32 y) {
         LeftDown = 0;
         return;
     }
-    if (WindowHiddenByUser()) {
+    if (SYS_WindowHiddenByUser()) {
         SUB_MsgWindowShow();
         MsgWindowArea = 0;
         LeftDown = 0;
@@ -179,7 +172,7 @@ void LeftUpScenario(i32 x, i32 y) {
 
 OS_LRESULT SYS_OnMouseMove(void) {
     if (GameThreadStop) return 0;
-    Locked lock;
+    SYS_GameLocked lock;
     PointerSeen();
     // The pointer takes the choice highlight back from the keyboard.
     ChoiceKeyHover = CHOICE_NONE;
@@ -188,7 +181,7 @@ OS_LRESULT SYS_OnMouseMove(void) {
 
 OS_LRESULT SYS_OnLeftDown(i32 x, i32 y) {
     if (GameThreadStop) return 0;
-    Locked lock;
+    SYS_GameLocked lock;
     PointerSeen();
     if (!ChoiceActive && SkipMode) SkipMode = 0;
     if (!SysSceneActive)
@@ -200,7 +193,7 @@ OS_LRESULT SYS_OnLeftDown(i32 x, i32 y) {
 
 OS_LRESULT SYS_OnLeftUp(i32 x, i32 y) {
     if (GameThreadStop) return 0;
-    Locked lock;
+    SYS_GameLocked lock;
     if (!LeftDown) return 0;
     if (!SysSceneActive) {
         LeftUpScenario(x, y);
@@ -213,13 +206,13 @@ OS_LRESULT SYS_OnLeftUp(i32 x, i32 y) {
 
 OS_LRESULT SYS_OnRightDown(i32 x, i32 y) {
     if (GameThreadStop) return 0;
-    Locked lock;
+    SYS_GameLocked lock;
     PointerSeen();
     if (!SysSceneActive) {
         PressReachesScript(MouseWait, MouseTrack, BUTTON_RIGHT, x, y);
         if (LeftDown || !SYS_KeysFree()) return 0;
         // The hold of the button skips (the frame loop times it).
-        if (!WindowHiddenByUser() && !LoadPending && !TitlePending && !TitleFadeIn && !BacklogActive &&
+        if (!SYS_WindowHiddenByUser() && !LoadPending && !TitlePending && !TitleFadeIn && !BacklogActive &&
             !ChoiceActive && !HoldSkip && SkipAllowed)
             RightHoldPending = 1;
     } else {
@@ -231,7 +224,7 @@ OS_LRESULT SYS_OnRightDown(i32 x, i32 y) {
 
 OS_LRESULT SYS_OnRightUp(i32 x, i32 y) {
     if (GameThreadStop) return 0;
-    Locked lock;
+    SYS_GameLocked lock;
     if (!RightDown) return 0;
     RightHoldPending = 0;
     RightHoldStart = 0;
@@ -256,8 +249,8 @@ OS_LRESULT SYS_OnRightUp(i32 x, i32 y) {
 
 OS_LRESULT SYS_OnMouseWheel(OS_WPARAM wParam) {
     if (GameThreadStop) return 0;
-    Locked lock;
-    if (WindowHiddenByUser() || CursorShown == 0) return 0;
+    SYS_GameLocked lock;
+    if (SYS_WindowHiddenByUser() || CursorShown == 0) return 0;
     LastInputTime = NowMs;
     if (!MessageWindowShown || !PageWait || !SYS_NoKeyHeld() || LeftDown) return 0;
     // One notch a step; a delta of several notches at once does nothing.
