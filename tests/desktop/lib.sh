@@ -153,6 +153,21 @@ dt_screenshot() {
     import -window root "$1" || dt_fail "no screenshot $1"
 }
 
+# dt_compose_frames SECONDS [CHOICES]: a copy of the demo game in DT_GAME
+# with a registry file naming it, for the real program (which then plays to
+# the dummy sound device), and the frames the headless back end composes
+# over SECONDS of game time in a second copy (so that neither run finds the
+# other's system save file), in $DT_TMP/frames, listed in $DT_TMP/frames.txt.
+dt_compose_frames() {
+    export SDL_AUDIODRIVER=dummy
+    [ -x "$DT_BUILD/tests/talvek-frames" ] || dt_fail "no talvek-frames in the build"
+    dt_copy_demo registry
+    cp -r "$DT_GAME" "$DT_TMP/HEADLESS0"
+    mkdir -p "$DT_TMP/frames"
+    "$DT_BUILD/tests/talvek-frames" "$DT_TMP/HEADLESS0" "$DT_TMP/frames" "$@" > "$DT_TMP/frames.txt" ||
+        dt_fail "the headless run failed: $(cat "$DT_TMP/frames.txt")"
+}
+
 # dt_game_shot X Y FILE: the 640x480 game area whose top left is at screen
 # position X,Y, as RGB bytes (what talvek-frames writes).
 dt_game_shot() {

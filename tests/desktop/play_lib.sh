@@ -14,14 +14,8 @@
 # play_start CHOICES: PLAY_PID, PLAY_WID, the window's game area and the
 # list of frames in $DT_TMP/frames.txt.
 play_start() {
-    export SDL_AUDIODRIVER=dummy
-    [ -x "$DT_BUILD/tests/talvek-frames" ] || dt_fail "no talvek-frames in the build"
-    dt_copy_demo registry
+    dt_compose_frames 300 "$1"
     PLAY_GAME=$DT_GAME
-    cp -r "$PLAY_GAME" "$DT_TMP/HEADLESS0"
-    mkdir -p "$DT_TMP/frames"
-    "$DT_BUILD/tests/talvek-frames" "$DT_TMP/HEADLESS0" "$DT_TMP/frames" 300 "$1" > "$DT_TMP/frames.txt" ||
-        dt_fail "the headless play failed: $(cat "$DT_TMP/frames.txt")"
     dt_note "$(grep -c page "$DT_TMP/frames.txt") pages and $(grep -c menu "$DT_TMP/frames.txt") menus composed"
 
     # The pointer starts off the window.

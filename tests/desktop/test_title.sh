@@ -5,19 +5,10 @@
 set -u
 source "$2/tests/desktop/lib.sh"
 dt_init "$1" "$2"
-export SDL_AUDIODRIVER=dummy
-[ -x "$DT_BUILD/tests/talvek-frames" ] || dt_fail "no talvek-frames in the build"
 
-# Two copies of the demo game (one for each run, so that neither finds the
-# other's system save file) and a registry file naming the first.
-dt_copy_demo registry
+# The frames of every rest, composed headless, and the game for the window.
+dt_compose_frames 120
 game=$DT_GAME
-cp -r "$game" "$DT_TMP/HEADLESS0"
-
-# The frames of every rest, composed headless.
-mkdir -p "$DT_TMP/frames"
-"$DT_BUILD/tests/talvek-frames" "$DT_TMP/HEADLESS0" "$DT_TMP/frames" 120 > "$DT_TMP/frames.txt" ||
-    dt_fail "the headless run failed: $(cat "$DT_TMP/frames.txt")"
 mapfile -t frames < <(cut -d' ' -f1 "$DT_TMP/frames.txt")
 [ "${#frames[@]}" -ge 7 ] || dt_fail "only ${#frames[@]} rests composed: $(cat "$DT_TMP/frames.txt")"
 dt_note "${#frames[@]} rests composed"
