@@ -125,7 +125,8 @@ struct MouseTrackRec {
     G(u32, TitleRequest, 0)              \
     G(u32, LoadPending, 0)               \
     G(u32, LoadFinished, 0)              \
-    G(u32, TitlePending, 0)
+    G(u32, TitlePending, 0)              \
+    G(u32, SnapshotReady, 0)
 
 
 // Integer and string variables and the name table.

@@ -8,6 +8,7 @@
 #include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "shell/sys_menu.h"
 #include "sound/snd_globals.h"
 #include "sound/snd_sound.h"
 
@@ -82,7 +83,7 @@ static void DispatchScenario(bool bookkeeping) {
         if (CurOpcode == 0x0001) LastNamePc = at;
         if (CurOpcode == 0x0010) LastSetVarPc = at;
         if (CurOpcode > 4 && MsgAutoClose == 1 && (NameClosePending || TextClosePending)) {
-            // SYS_UpdateSaveLoadMenu: with the menu commands
+            SYS_UpdateSaveLoadMenu();
             if (NameClosePending) {
                 NameClosePending = 0;
                 PageHasName = 0;
