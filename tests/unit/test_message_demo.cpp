@@ -122,10 +122,6 @@ TEST_F(DemoGame, TitleStoryChoiceBacklogAndBack) {
     EXPECT_EQ(PageHasName, 0u);
     EXPECT_EQ(Shown().substr(0, 12), "駅前の広場。");
     EXPECT_GT(Presented(0xFFFFFF), 100u) << "white text reached the window";
-    for (const SnowGroupRec& g : SnowGroup) {
-        EXPECT_EQ(g.Active, 1u) << "snow falls over the story";
-        EXPECT_GT(g.Count, 0u);
-    }
     Click();
     ASSERT_TRUE(Page());
     EXPECT_EQ(PageHasName, 1u);
@@ -179,14 +175,14 @@ TEST_F(DemoGame, TitleStoryChoiceBacklogAndBack) {
     Click();
     ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
     EXPECT_EQ(SceneNumber, 0);
-    for (const SnowGroupRec& g : SnowGroup) EXPECT_EQ(g.Active | g.Density, 0u) << "the snow has gone";
     ASSERT_TRUE(Choose(1));
     RunUntil([] { return Quitting != 0; });
     EXPECT_EQ(Quitting, 1u);
 }
 
 // The title's third choice plays the motion sample (scene 3) on layers 10
-// to 12 and comes back to the menu with those layers gone.
+// to 12 under the snow of layer 20 and comes back to the menu with those
+// layers and the snow gone.
 TEST_F(DemoGame, TheMotionSampleMovesItsLayersAndComesBack) {
     ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
     EXPECT_STREQ(ChoiceText[2], "動きの見本");
@@ -194,7 +190,7 @@ TEST_F(DemoGame, TheMotionSampleMovesItsLayersAndComesBack) {
     struct Seen {
         i32 lowestView = 1 << 30, lowestX = 1 << 30, farthest = 0;
         bool quake = false, path = false, zoom = false, turn = false, spin = false, sway = false, keys = false;
-        bool loop = false, once = false, kept = false, scene3 = false;
+        bool loop = false, once = false, kept = false, scene3 = false, snow = false;
         std::set<const u32*> frames;
         std::set<u32> skyPixels;
     } seen;
@@ -203,6 +199,7 @@ TEST_F(DemoGame, TheMotionSampleMovesItsLayersAndComesBack) {
         const LayerStateRec& badge = LayerState[11];
         const LayerStateRec& cel = LayerState[12];
         seen.scene3 |= SceneNumber == 3;
+        seen.snow |= SnowGroup[0].Active && SnowGroup[0].Count && SnowGroup[1].Active && SnowGroup[2].Active;
         if (sky.Initialised) seen.lowestView = std::min(seen.lowestView, sky.ViewY0);
         seen.quake |= sky.QuakeActiveX && sky.QuakeActiveY;
         seen.path |= sky.PanPathActive != 0;
@@ -230,7 +227,9 @@ TEST_F(DemoGame, TheMotionSampleMovesItsLayersAndComesBack) {
     EXPECT_TRUE(seen.turn && seen.spin && seen.sway && seen.keys);
     EXPECT_TRUE(seen.loop && seen.once && seen.kept);
     EXPECT_EQ(seen.frames.size(), 4u) << "the four frames, in one serial buffer";
-    for (u16 layer : {10, 11, 12}) EXPECT_EQ(LayerState[layer].Initialised, 0u) << layer;
+    EXPECT_TRUE(seen.snow) << "snow fell over the sample";
+    for (const SnowGroupRec& g : SnowGroup) EXPECT_EQ(g.Active | g.Density, 0u) << "the snow has gone";
+    for (u16 layer : {10, 11, 12, 20}) EXPECT_EQ(LayerState[layer].Initialised, 0u) << layer;
 }
 
 }  // namespace
