@@ -388,4 +388,40 @@ TEST_F(PlayerBoxes, SkipOffEndsTheSkipAtOnceAndCtrlCannotStartIt) {
     PumpAsTheLoopDoes();
 }
 
+// The frozen picture of the game stays under a save or load screen while
+// the game's picture changes underneath, until the freeze ends.
+TEST_F(PlayerBoxes, TheFrozenFrameStaysUntilUnfreeze) {
+    FlatPieces();
+    Code page;
+    WaitPage(Msg(page, Text("あいうえお")), 1);
+    Play(10, page);
+    while (!PageWait && !ScriptFault) Steps(1);
+    TextShowAll = 1;
+    for (int k = 0; k < 5; k++) Frame();
+    i32 w, h;
+    std::vector<u32> before = HL_FrontImage(&w, &h);
+
+    Code sys;
+    sys.op(0x125).op(0x08).imm32(600000).label("unfreeze").op(0x124).op(0x08).imm32(600000);
+    WriteBytes(Folder(TxtFolder) + "SEEN0020.TXT", sys.bytes());
+    SceneNumber2nd = 20;
+    ScriptPc2nd = 2;
+    ASSERT_TRUE(SUB_LoadScene(1));
+    SysSceneActive = 1;
+    SUB_StepContext(1);
+    SUB_StepContext(1);
+    ASSERT_EQ(ScreenLive, 0u);
+    // The game's window goes away underneath; the screen asks for a redraw.
+    MessageWindowShown = 0;
+    FullRedraw = 1;
+    SysLayersRedraw = 1;
+    for (int k = 0; k < 5; k++) Frame();
+    EXPECT_TRUE(HL_FrontImage(&w, &h) == before) << "the frozen picture changed";
+    ScriptPc2nd = sys.at("unfreeze");
+    SUB_StepContext(1);
+    ASSERT_EQ(ScreenLive, 1u);
+    for (int k = 0; k < 5; k++) Frame();
+    EXPECT_FALSE(HL_FrontImage(&w, &h) == before) << "the picture stayed frozen";
+}
+
 }  // namespace
