@@ -9,15 +9,6 @@
 
 namespace {
 
-std::string InstallMessage(const char* title) {
-    std::string t = "このパソコンでは";
-    t += title;
-    t += "を実行できません｡\n\n"
-         "正しい方法でインストールしていないか､インストールに失敗している恐れがあります｡\n"
-         "マニュアルをよく見て､再インストールしてみてください｡";
-    return t;
-}
-
 class Queries : public ScriptTest {
    protected:
     RegistryFile reg;
@@ -149,14 +140,7 @@ TEST_F(Queries, TheDiscFileIsFoundInAFolderOfAnotherCase) {
 
 class MenuLockTest : public MessageTest {
    protected:
-    static int Enabled(u32 id) {
-        for (u32 pos = 0;; pos++) {
-            u32 itemId, state;
-            char text[64];
-            if (!OS_GetMenuItemAt(MainMenu, pos, &itemId, &state, text, sizeof text)) return -1;
-            if (itemId == id) return (state & (MF_GRAYED | MF_DISABLED)) ? 0 : 1;
-        }
-    }
+    static int Enabled(u32 id) { return MenuItemEnabled(MainMenu, id); }
 };
 
 TEST_F(MenuLockTest, DisableGreysSaveAndLoadUntilEnable) {
