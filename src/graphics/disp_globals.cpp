@@ -21,37 +21,69 @@ static void Release(u32* allocated, void* block) {
     *allocated = 0;
 }
 
+static void FreeSlot(ImageSlotRec& s) {
+    Release(&s.Allocated, s.Buffer);
+    if (s.Pixels == (u32*)s.Buffer) s.Pixels = nullptr;
+    s.Buffer = nullptr;
+    s.BufferSize = 0;
+    s.Present = 0;
+}
+
+static void FreeMask(LayerStateRec& l) {
+    Release(&l.MaskAllocated, l.MaskBuffer);
+    l.MaskBuffer = l.MaskPtr = l.MaskPtrOdd = nullptr;
+    l.MaskInUse = 0;
+}
+
+static void FreeSerial(LayerStateRec& l) {
+    Release(&l.SerialAllocated, l.SerialBuffer);
+    l.SerialBuffer = nullptr;
+    l.SerialSize = 0;
+    l.SerialBound = 0;
+}
+
+static void FreeSnowMask(SnowGroupRec& g) {
+    Release(&g.MaskAllocated, g.MaskBuffer);
+    g.MaskBuffer = g.MaskPtr = nullptr;
+    g.MaskInUse = g.MaskSize = 0;
+}
+
+static void FreeSnowSprite(SnowGroupRec& g) {
+    Release(&g.SpriteAllocated, g.SpriteBuffer);
+    g.SpriteBuffer = nullptr;
+    g.SpritePixels = nullptr;
+    g.SpriteInUse = g.SpriteBufSize = 0;
+}
+
 void DISP_FreeBuffers(void) {
-    for (ImageSlotRec& s : ImageSlot) {
-        Release(&s.Allocated, s.Buffer);
-        if (s.Pixels == (u32*)s.Buffer) s.Pixels = nullptr;
-        s.Buffer = nullptr;
-        s.BufferSize = 0;
-        s.Present = 0;
-    }
+    for (ImageSlotRec& s : ImageSlot) FreeSlot(s);
     for (LayerStateRec& l : LayerState) {
-        Release(&l.MaskAllocated, l.MaskBuffer);
-        l.MaskBuffer = l.MaskPtr = l.MaskPtrOdd = nullptr;
-        l.MaskInUse = 0;
-        Release(&l.SerialAllocated, l.SerialBuffer);
-        l.SerialBuffer = nullptr;
-        l.SerialSize = 0;
-        l.SerialBound = 0;
+        FreeMask(l);
+        FreeSerial(l);
     }
     for (SnowGroupRec& g : SnowGroup) {
-        Release(&g.MaskAllocated, g.MaskBuffer);
-        g.MaskBuffer = g.MaskPtr = nullptr;
-        g.MaskInUse = g.MaskSize = 0;
-        Release(&g.SpriteAllocated, g.SpriteBuffer);
-        g.SpriteBuffer = nullptr;
-        g.SpritePixels = nullptr;
-        g.SpriteInUse = g.SpriteBufSize = 0;
+        FreeSnowMask(g);
+        FreeSnowSprite(g);
     }
     DISP_FreeChoiceImages();
     for (DispFileBuffer* b : {&LoadBuffer, &LoadBuffer2nd, &GameLoadBuffer, &SnowFileBuffer}) {
         Release(&b->Allocated, b->Data);
         *b = DispFileBuffer{};
     }
+}
+
+void DISP_FreeUnusedBuffers(void) {
+    for (ImageSlotRec& s : ImageSlot)
+        if (s.Allocated && !s.Present) FreeSlot(s);
+    for (u32 k = 0; k < SCREEN_CHANGE_LAYER; k++)
+        if (LayerState[k].SerialAllocated && !LayerState[k].SerialBound) FreeSerial(LayerState[k]);
+    LayerStateRec& overlay = LayerState[SCREEN_CHANGE_LAYER];
+    if (overlay.MaskAllocated && !overlay.MaskInUse) FreeMask(overlay);
+    for (SnowGroupRec& g : SnowGroup) {
+        if (g.SpriteAllocated && !g.SpriteInUse) FreeSnowSprite(g);
+        if (g.MaskAllocated && !g.MaskInUse) FreeSnowMask(g);
+    }
+    if (ChoiceImagesInUse == 0) DISP_FreeChoiceImages();
 }
 
 void DISP_ResetGlobals(void) {

@@ -613,6 +613,14 @@ DISP_GLOBALS_SNOW(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 // Releases every buffer of the slots, layers and load pipelines (at
 // shutdown, and before a reset).
 void DISP_FreeBuffers(void);
+// Releases the buffers that are allocated but hold nothing now: the pixels
+// of every slot without a picture, the serial image of every layer below
+// the screen-change layer that is not bound to it, the screen-change
+// layer's mask and the particle groups' sprites and masks when not in use,
+// and the choice images while no choice uses them.  Each is unallocated
+// with capacity 0 afterwards; the next routine that needs it commits it
+// again.
+void DISP_FreeUnusedBuffers(void);
 // Releases the buffers of the user-interface pieces (at shutdown).
 void DISP_FreeSheetPieces(void);
 void DISP_ResetGlobals(void);

@@ -1,5 +1,6 @@
 // The opcode table: every opcode runs CMD_NOP unless a command of its own is
 // installed here.
+#include "script/sub_boxes.h"
 #include "script/sub_flow.h"
 #include "script/sub_globals.h"
 #include "script/sub_layer.h"
@@ -176,7 +177,29 @@ void SUB_FillOpcodeTable(void) {
     t[0x132] = CMD_MOVIE;
     t[0x133] = CMD_MOVIEWAIT;
     t[0x134] = CMD_MOVIESTOP;
-    // The end of a script.
+    // Text-input boxes, skip, drawing and memory.
+    t[0x110] = CMD_FREEMEM;
+    t[0x120] = CMD_SKIPON;
+    t[0x121] = CMD_SKIPOFF;
+    t[0x122] = CMD_DRAWON;
+    t[0x123] = CMD_DRAWOFF;
+    t[0x124] = CMD_UNFREEZE;
+    t[0x125] = CMD_FREEZE;
+    t[0x128] = CMD_EDITBOX;
+    t[0x129] = CMD_BOXCLOSEALL;
+    t[0x12a] = CMD_EDITBOXCLOSE;
+    t[0x12b] = CMD_EDITBOXRESETALL;
+    t[0x12c] = CMD_EDITBOXRESET;
+    t[0x12d] = CMD_EDITBOXCHECK;
+    t[0x12e] = CMD_TEXTBOX;
+    t[0x12f] = CMD_TEXTBOXCLOSE;
+
+    // Data sets, install and disc queries, the menu lock and the end of a script.
+    t[0x2d] = CMD_CHECKGAME;
+    t[0x2e] = CMD_CHECKDISC;
+    t[0x36] = CMD_DATASET;
+    t[0x111] = CMD_MENUENABLE;
+    t[0x112] = CMD_MENUDISABLE;
     t[0x05] = CMD_END;
     t[0xFFFF] = CMD_END;
 }

@@ -20,6 +20,8 @@ static void StoreT(i32 value) {
     if (t < INTVAR_COUNT) IntVars[t] = value;
 }
 
+void SUB_StoreT(i32 value) { StoreT(value); }
+
 // ---- clearing -------------------------------------------------------------------
 
 static void ClearRange(u32 first, u32 count) { memset(&IntVars[first], 0, count * sizeof(IntVars[0])); }

@@ -6,6 +6,12 @@
 // through to the system save file.
 #pragma once
 
+#include "shared/types.h"
+
+// Stores a result of another command into T of the running context (dropped
+// when T is not a variable); not written through to the system save file.
+void SUB_StoreT(i32 value);
+
 void CMD_CLEARVARS(void);   // IntVars 0-29999 = 0, persistent area rewritten
 void CMD_CLEARVARS0(void);  // IntVars 0-9999 = 0
 void CMD_CLEARVARS1(void);  // IntVars 10000-19999 = 0, persistent area rewritten

@@ -130,7 +130,7 @@ int WinMain(void* instance, void*, const char*, int showCommand) {
 
 // The missing-cursor fallback: the other animated cursor, then the arrow, so
 // that the pointer never disappears over the window.
-static OS_HCURSOR LoadGameCursor(void) {
+OS_HCURSOR SYS_LoadGameCursor(void) {
     char path[300];
     snprintf(path, sizeof path, OsAlphaCursor ? "%sTALVEK32.ANI" : "%sTALVEK08.ANI", CurFolder);
     OS_HCURSOR c = OS_LoadCursorFromFile(path);
@@ -219,7 +219,7 @@ void SYS_Initialize(void) {
     BannerBitmap = OS_LoadBitmap("BMP_BUNNER");
 
     // 12. The game's cursor.
-    GameCursor = LoadGameCursor();
+    GameCursor = SYS_LoadGameCursor();
     OS_SetCursor(GameCursor);
 
     // 13. Scene 0 from its first command; a "No" to the retry question has

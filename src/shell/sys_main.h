@@ -17,6 +17,10 @@ int SYS_StartUp(void* instance, int showCommand);
 #define STARTUP_FAILED 1
 // Everything the rest of the system assumes, then the game thread.
 void SYS_Initialize(void);
+// The game's animated cursor from CurFolder ("TALVEK32.ANI" when the system
+// draws alpha cursors, else "TALVEK08.ANI"; the other one, then the arrow,
+// when it is missing).
+OS_HCURSOR SYS_LoadGameCursor(void);
 // A forced quit without the quit question (the caller shows its message and
 // posts WM_CLOSE).
 void SYS_RequestQuit(void);

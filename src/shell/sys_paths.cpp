@@ -118,6 +118,11 @@ int SYS_ReadInstallPaths(void) {
     }
     if (ok) return 1;
     ReportRegistry(what);
+    SYS_ShowInstallError();
+    return 0;
+}
+
+void SYS_ShowInstallError(void) {
     char text[512];
     snprintf(text, sizeof text,
              "このパソコンでは%sを実行できません｡\n\n"
@@ -125,5 +130,10 @@ int SYS_ReadInstallPaths(void) {
              "マニュアルをよく見て､再インストールしてみてください｡",
              GameTitle);
     OS_MessageBox(0, text, "ERROR - TALVEK35.EXE", MB_OK);
-    return 0;
+}
+
+void SYS_DataSetFolders(u8 n) {
+    FOLDER_PRINTF(ProgramFolder, "%s%d\\", GameSetFolder, (int)n);
+    SYS_BuildFolders();
+    FOLDER_PRINTF(PathBuffer, "%sTALVEK35.DAT", ProgramFolder);
 }

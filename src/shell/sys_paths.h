@@ -23,3 +23,10 @@ void SYS_BuildFolders(void);
 // VoiceFolder from the registry key RegistryKey.  Returns 1 on success, 0
 // after the failure message.
 int SYS_ReadInstallPaths(void);
+// The message of a missing or broken install key ("このパソコンでは..."),
+// with the game title, caption "ERROR - TALVEK35.EXE".
+void SYS_ShowInstallError(void);
+
+// ProgramFolder for data set n (the sibling folder GameSetFolder + n), its
+// seven subfolders and the configuration path in PathBuffer.
+void SYS_DataSetFolders(u8 n);

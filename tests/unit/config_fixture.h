@@ -79,6 +79,16 @@ inline bool Exists(const std::string& path) {
 // picture (mode 6, which stores no pixels).
 inline std::vector<u8> BlankSheet() { return {'B', 'P', 'X', 6, 2, 128, 1, 224, 0, 0, 0, 0, 2, 128, 1, 224}; }
 
+// The message of a missing install key, for the game title.
+inline std::string InstallMessage(const char* title) {
+    std::string t = "このパソコンでは";
+    t += title;
+    t += "を実行できません｡\n\n"
+         "正しい方法でインストールしていないか､インストールに失敗している恐れがあります｡\n"
+         "マニュアルをよく見て､再インストールしてみてください｡";
+    return t;
+}
+
 // Copies a CP932 string into a fixed field.
 template <size_t N>
 void SetField(char (&dst)[N], const char* src) {

@@ -94,5 +94,15 @@ inline void StartWithoutGameThread() {
     HL_TakeSleeps();
 }
 
+// The state of a menu item by id: 1 enabled, 0 greyed, -1 not there.
+inline int MenuItemEnabled(OS_HMENU menu, u32 id) {
+    for (u32 pos = 0;; pos++) {
+        u32 itemId, state;
+        char text[64];
+        if (!OS_GetMenuItemAt(menu, pos, &itemId, &state, text, sizeof text)) return -1;
+        if (itemId == id) return (state & (MF_GRAYED | MF_DISABLED)) ? 0 : 1;
+    }
+}
+
 // Dispatches the queued messages the way the program's loop does.
 inline void PumpAsTheLoopDoes() { HL_PumpMessages({EndDlgWnd, RestartDlgWnd, OptionDlgWnd}); }

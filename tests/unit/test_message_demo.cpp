@@ -3,7 +3,7 @@
 // through the routines the window procedure calls.  The title offers its
 // menu, the story shows its pages with speakers, goes back and forth in the
 // backlog, branches at its choice and returns to the title, whose "終了"
-// ends the program.
+// ends the program; the title's "名前を決める" names the hero in a box.
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -230,6 +230,42 @@ TEST_F(DemoGame, TheMotionSampleMovesItsLayersAndComesBack) {
     EXPECT_TRUE(seen.snow) << "snow fell over the sample";
     for (const SnowGroupRec& g : SnowGroup) EXPECT_EQ(g.Active | g.Density, 0u) << "the snow has gone";
     for (u16 layer : {10, 11, 12, 20}) EXPECT_EQ(LayerState[layer].Initialised, 0u) << layer;
+}
+
+// The hero's name, typed into the box of the title's fourth item, is the
+// speaker's name from then on.
+TEST_F(DemoGame, TheHeroIsNamedInABox) {
+    ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
+    EXPECT_STREQ(ChoiceText[3], "名前を決める");
+    ASSERT_TRUE(Choose(3));
+    ASSERT_TRUE(Page());
+    EXPECT_EQ(SceneNumber, 4);
+    ASSERT_TRUE(RunUntil([] { return EditBoxes[0].Window != 0 && OS_IsWindow(EditBoxes[0].Window); }));
+    OS_HWND box = EditBoxes[0].Window;
+    EXPECT_EQ(HL_WindowText(box), "ユウ");
+    OS_SetWindowText(box, "");
+    HL_TypeText(0, (int)box, "ケン");
+    Click();
+    ASSERT_TRUE(Page());
+    EXPECT_FALSE(OS_IsWindow(box)) << "the box stayed open";
+    EXPECT_STREQ(NameTable[0].Name, "ケン");
+    EXPECT_EQ(Name(), "ケン");
+    EXPECT_EQ(Shown(), "「ケンです。よろしく」");
+    Click();
+    ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
+    EXPECT_EQ(SceneNumber, 0);
+
+    // Spaces only: the configured name comes back.
+    ASSERT_TRUE(Choose(3));
+    ASSERT_TRUE(Page());
+    ASSERT_TRUE(RunUntil([] { return EditBoxes[0].Window != 0 && OS_IsWindow(EditBoxes[0].Window); }));
+    box = EditBoxes[0].Window;
+    EXPECT_EQ(HL_WindowText(box), "ケン");
+    OS_SetWindowText(box, " \x81\x40");
+    Click();
+    ASSERT_TRUE(Page());
+    EXPECT_STREQ(NameTable[0].Name, "ユウ");
+    EXPECT_EQ(Name(), "ユウ");
 }
 
 }  // namespace

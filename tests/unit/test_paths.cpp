@@ -13,20 +13,11 @@
 
 namespace {
 
-std::string RegistryMessage(const char* title) {
-    std::string t = "このパソコンでは";
-    t += title;
-    t += "を実行できません｡\n\n"
-         "正しい方法でインストールしていないか､インストールに失敗している恐れがあります｡\n"
-         "マニュアルをよく見て､再インストールしてみてください｡";
-    return t;
-}
-
 void ExpectRegistryMessage(const char* title) {
     auto boxes = HL_TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "ERROR - TALVEK35.EXE");
-    EXPECT_EQ(boxes[0].text, RegistryMessage(title));
+    EXPECT_EQ(boxes[0].text, InstallMessage(title));
     EXPECT_EQ(boxes[0].type, (u32)MB_OK);
 }
 

@@ -29,9 +29,11 @@ class DemoScene : public ScriptTest {
         for (int k = 0; k < 100000 && !ChoiceActive && !ScriptFault; k++) Step(0);
         ASSERT_EQ(ScriptFault, 0u);
         ASSERT_EQ(ChoiceActive, 1u) << "the scene did not reach its title menu";
-        EXPECT_EQ(ChoiceCount, 3);
+        EXPECT_EQ(ChoiceCount, 4);
         EXPECT_STREQ(ChoiceText[0], "はじめから");
         EXPECT_STREQ(ChoiceText[1], "終了");
+        EXPECT_STREQ(ChoiceText[2], "動きの見本");
+        EXPECT_STREQ(ChoiceText[3], "名前を決める");
     }
 };
 

@@ -188,6 +188,8 @@ TEST_F(Loading, CommandsLeaveScriptYieldAsListed) {
                 SUB_ScenePush(c, 1, 2);
                 SUB_CallPush(c, code.at("next"));
                 ScriptYield = before;
+                // The data-set switch to the set in use leaves the folders alone.
+                GameNumber = 1;
                 // The window commands yield when they change the scenario's window.
                 bool changes = c == 0 && (info.Opcode == 0x116 ? MsgScriptShown == 1 : MsgScriptShown == 0);
                 ASSERT_EQ(Step(c), 1u);

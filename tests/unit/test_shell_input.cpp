@@ -85,14 +85,7 @@ class Input : public MessageTest {
         Render();
     }
     // The state of a window-menu item by id: 1 enabled, 0 greyed.
-    static int Enabled(u32 id) {
-        for (u32 pos = 0;; pos++) {
-            u32 itemId, state;
-            char text[64];
-            if (!OS_GetMenuItemAt(MainMenu, pos, &itemId, &state, text, sizeof text)) return -1;
-            if (itemId == id) return (state & (MF_GRAYED | MF_DISABLED)) ? 0 : 1;
-        }
-    }
+    static int Enabled(u32 id) { return MenuItemEnabled(MainMenu, id); }
     static std::string ItemText(OS_HMENU menu, u32 pos, u32* id = nullptr) {
         u32 itemId = 0, state;
         char text[64] = {};
