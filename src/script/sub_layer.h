@@ -5,6 +5,14 @@
 // preset beyond the 100 of the configuration reads as an empty one (a cut).
 #pragma once
 
+#include "shared/types.h"
+
+// Layers first to last reset whole (their pages emptied, size, view, pose,
+// page change, mask, clip, animation and motions gone), the back buffer
+// black and the layer cache invalid; with particles, the particle groups
+// stopped too.  The clear commands, loading a save and the title use it.
+void SUB_ClearLayers(u16 first, u16 last, u32 particles);
+
 void CMD_LAYERNEW(void);       // 0x50 layer, width, height
 void CMD_LAYER3D(void);        // 0x51 layer, stage w, h, (unused), focal, row mode
 void CMD_LAYERNEW3D(void);     // 0x52 both of the above

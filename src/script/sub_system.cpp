@@ -3,6 +3,7 @@
 
 #include "platform/os_window.h"
 #include "script/sub_globals.h"
+#include "script/sub_save.h"
 #include "shell/sys_globals.h"
 
 void CMD_END(void) {
@@ -14,5 +15,5 @@ void CMD_END(void) {
         OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
         return;
     }
-    // CMD_END in the system scene (the end of the save or load screen): with the save screens
+    SUB_EndSystemScene();
 }
