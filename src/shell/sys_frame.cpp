@@ -273,17 +273,21 @@ void SYS_GameFrame(void) {
     SND_LevelStep();
     // 9. Screen changes: the overlay goes once its fade has run, and the
     // second halves of a load and of the return to the title.
+    // The layers under the overlay are composed again (the clear blanked
+    // the back buffer, and the cache may hold the overlay).
     if (LoadFadeIn && NowMs - ScreenFadeStart >= ScreenFadeTime) {
         CMD_CLEARHIGH();
         DISP_ResetLayer256();
         // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
         LoadFadeIn = 0;
+        FullRedraw = 1;
     }
     if (LoadPending) SUB_Loading();
     if (TitleFadeIn && NowMs - ScreenFadeStart >= ScreenFadeTime) {
         DISP_ResetLayer256();
         // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
         TitleFadeIn = 0;
+        FullRedraw = 1;
     }
     if (TitlePending) SUB_TitleLoading();
 
