@@ -8,7 +8,7 @@
 # Prints each runner's summary and a final one; exits non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs="${TALVEK_JOBS:-$(nproc)}"  # fewer when the machine is shared
 fuzz_seconds="${TALVEK_FUZZ_SECONDS:-30}"
 
 "$root/scripts/setup-deps.sh" || exit 1
