@@ -5,6 +5,7 @@
 #include "graphics/disp_message.h"
 #include "script/sub_globals.h"
 #include "shell/sys_globals.h"
+#include "shell/sys_menu.h"
 #include "sound/snd_globals.h"
 
 namespace {
@@ -106,7 +107,8 @@ void SUB_BacklogBack(void) {
     if (!BacklogActive) {
         BacklogLive = {BacklogIndex, LivePage(), TextCellsDrawn};
         BacklogActive = 1;
-        // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
+        SYS_UpdateTitleMenu();
+        SYS_UpdateSaveLoadMenu();
     }
     // 4. The oldest page is the one after the live page.
     u16 k = Previous(BacklogIndex);
@@ -148,5 +150,6 @@ void SUB_BacklogExit(void) {
     TextShowAll = 1;
     ShowPage(BacklogLive.Page);
     TextCellsDrawn = BacklogLive.TextCellsDrawn;
-    // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
+    SYS_UpdateTitleMenu();
+    SYS_UpdateSaveLoadMenu();
 }

@@ -9,6 +9,7 @@
 #include "graphics/disp_screen.h"
 #include "script/sub_globals.h"
 #include "shell/sys_globals.h"
+#include "shell/sys_menu.h"
 
 namespace {
 
@@ -336,5 +337,5 @@ void SUB_MsgWindowShow(void) {
     MessageWindowShown = 1;
     TextRedraw = 1;
     if (PageHasName) WindowRedraw = 1;
-    // SYS_UpdateSaveLoadMenu: with the menu commands
+    SYS_UpdateSaveLoadMenu();
 }

@@ -12,6 +12,7 @@
 #include "script/sub_syssave.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "shell/sys_menu.h"
 
 // Larger files are not scenario files; they take the unreadable path.
 #define SCRIPT_FILE_LIMIT (64u * 1024u * 1024u)
@@ -81,7 +82,7 @@ u32 SUB_LoadScr(void) {
     if (r == LOAD_RETRY) return 0;
     if (r == LOAD_DONE) {
         SUB_LoadReadFlags();
-        // SYS_UpdateTitleMenu (the scene changed): with the menu commands
+        SYS_UpdateTitleMenu();
         MsgAlreadyRead = 0;
     }
     return 1;

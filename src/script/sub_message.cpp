@@ -16,6 +16,7 @@
 #include "script/sub_script.h"
 #include "script/sub_syssave.h"
 #include "shell/sys_globals.h"
+#include "shell/sys_menu.h"
 
 namespace {
 
@@ -281,7 +282,10 @@ void LookAhead(void) {
         MsgAlreadyRead = IsRead((u32)p[2] << 8 | p[3]);
         if (!MsgAlreadyRead && SkipMode && !SkipUnreadAllowed) SkipMode = 0;
     }
-    // SYS_UpdateSaveLoadMenu with MenuAsPageWait = 1: with the menu commands
+    // The Save and Load items as at a page wait.
+    MenuAsPageWait = 1;
+    SYS_UpdateSaveLoadMenu();
+    MenuAsPageWait = 0;
 }
 
 // The message number of a page wait: marked read, written through.
@@ -311,7 +315,7 @@ void WaitPage(void) {
         WindowRedraw = 1;
         TextRedraw = 1;
     }
-    // SYS_UpdateSaveLoadMenu: with the menu commands
+    SYS_UpdateSaveLoadMenu();
 }
 
 // A page with text goes into the backlog and an empty one starts.
@@ -535,10 +539,10 @@ void CMD_SELECT(void) {
     ChoiceBarPieces = pieces;
     memcpy(ChoiceText, texts, sizeof texts);
     DISP_SelectMake();
-    ChoiceHover = ChoiceUnderCursor = ChoiceHoverPrev = CHOICE_NONE;
+    ChoiceHover = ChoiceUnderCursor = ChoiceHoverPrev = ChoiceKeyHover = CHOICE_NONE;
     ChoiceActive = 1;
     if (SkipThroughChoices == 0) SkipMode = 0;
-    // SYS_UpdateSaveLoadMenu: with the menu commands
+    SYS_UpdateSaveLoadMenu();
 }
 
 void CMD_AUTOCLOSEON(void) {

@@ -11,6 +11,7 @@
 #include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "shell/sys_menu.h"
 #include "sound/snd_globals.h"
 #include "sound/snd_sound.h"
 
@@ -95,7 +96,7 @@ static void DispatchScenario(bool bookkeeping) {
             LastSetVarScene = SceneNumber;
         }
         if (CurOpcode > 4 && MsgAutoClose == 1 && (NameClosePending || TextClosePending)) {
-            // SYS_UpdateSaveLoadMenu: with the menu commands
+            SYS_UpdateSaveLoadMenu();
             if (NameClosePending) {
                 NameClosePending = 0;
                 PageHasName = 0;

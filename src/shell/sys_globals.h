@@ -133,6 +133,22 @@
     G(u32, PgDnHeld, 0)                   \
     G(OS_AtomicFlag, TitleChanged, 0)
 
+// The keys, the mouse and the menus of the main window: the action a key-down
+// arms for its key-up (1 Enter, 2 Space, 3 Esc, 4 Home, 5 End, 6 Page Up,
+// 7 Page Down), the presses taken, where a left press landed in the message
+// window (1 drag handle, 2 backlog back, 3 backlog forward), the rectangle
+// the pointer is kept in while the window is dragged, the state of the Save
+// and Load items, and the choice the keyboard highlights.
+#define SYS_GLOBALS_INPUT(G, A)           \
+    G(u8, KeyAction, 0)                   \
+    G(u32, LeftDown, 0)                   \
+    G(u32, RightDown, 0)                  \
+    G(u8, MsgWindowArea, 0)               \
+    G(OS_RECT, MsgDragOrigin, {})         \
+    G(u32, SaveLoadEnabled, 0)            \
+    G(u32, MenuAsPageWait, 0)             \
+    G(u8, ChoiceKeyHover, 0xFF)
+
 // The request hand-off from the game thread to the UI thread: a request
 // flag written by the requester, a latched flag set by the idle pass and a
 // busy flag the script waits on.  Kinds in the order the idle pass takes them.
@@ -259,6 +275,7 @@ SYS_GLOBALS_FOLDERS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_STARTUP(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_QUIT(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_WINDOW(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+SYS_GLOBALS_INPUT(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_LATCH(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_BOXES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_FRAME(TALVEK_DECLARE_G, TALVEK_DECLARE_A)

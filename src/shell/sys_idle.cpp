@@ -12,6 +12,7 @@
 #include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "shell/sys_menu.h"
 #include "sound/snd_globals.h"
 #include "sound/snd_sound.h"
 
@@ -200,7 +201,9 @@ static void FullScreenSteps(void) {
         FullScreenMenuShown = 1;
         FullScreen = 0;
         MenuPopupOpen = 0;
-        // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu, SYS_UpdateAutoMenu: with the menu commands
+        SYS_UpdateTitleMenu();
+        SYS_UpdateSaveLoadMenu();
+        SYS_UpdateAutoMenu();
         OS_ShowWindow(OS_FindWindow("Shell_TrayWnd", nullptr), SW_SHOWNORMAL);
         OS_SetFocus(MainWnd);
         FocusChangeExpected = 0;

@@ -17,6 +17,7 @@
 #include "script/sub_syssave.h"
 #include "shell/sys_config.h"
 #include "shell/sys_globals.h"
+#include "shell/sys_menu.h"
 #include "shell/sys_paths.h"
 #include "sound/snd_sound.h"
 
@@ -227,7 +228,9 @@ void SYS_Initialize(void) {
     ScriptPc = 2;
     SUB_LoadScene(0);
 
-    // 14. SYS_UpdateTitleMenu: with the menu commands
+    // 14.
+    SYS_InitMainMenu();
+    SYS_UpdateTitleMenu();
 
     // 16, 17. The tables of routines, then the game thread.
     SYS_FillTables();

@@ -123,7 +123,9 @@ void SYS_PassChoices(void) {
     // 1. The choice under the pointer, while the game is in front.
     bool front = OS_GetForegroundWindow() == MainWnd;
     u8 scan = CHOICE_NONE;
-    if (front && ChoiceHoverLeftX < MouseX && MouseX < ChoiceHoverRightX)
+    if (front && ChoiceKeyHover < ChoiceCount && ChoiceKeyHover < CHOICE_MAX)
+        scan = ChoiceKeyHover;  // the keyboard's choice, until the pointer moves
+    else if (front && ChoiceHoverLeftX < MouseX && MouseX < ChoiceHoverRightX)
         for (u32 i = 0; i < ChoiceCount && i < CHOICE_MAX; i++)
             if (ChoiceRow[i].TopY < MouseY && MouseY < ChoiceRow[i].BottomY) scan = (u8)i;
     // 2. A pressed choice stays highlighted only while the pointer is on it.

@@ -1,10 +1,12 @@
 // The main window's procedure: the quit question and the shutdown on a
-// confirmed or forced WM_CLOSE, and WM_DESTROY.
+// confirmed or forced WM_CLOSE, WM_DESTROY, and the dispatch of the keys,
+// the mouse, the menu commands and the window messages to their handlers.
 #include "platform/os_gdi.h"
 #include "platform/os_misc.h"
 #include "script/sub_globals.h"
 #include "script/sub_syssave.h"
 #include "shell/sys_globals.h"
+#include "shell/sys_input.h"
 #include "shell/sys_main.h"
 #include "sound/snd_mixer.h"
 #include "sound/snd_sound.h"
@@ -78,6 +80,29 @@ OS_LRESULT SYS_WndProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam)
                     OS_LeaveCriticalSection(&GameLock);
                 }
             }
+            return 0;
+        case WM_KEYDOWN: return SYS_OnKeyDown((u32)wParam);
+        case WM_KEYUP: return SYS_OnKeyUp((u32)wParam);
+        case WM_SYSKEYDOWN: return SYS_OnSysKeyDown((u32)wParam);
+        case WM_SYSKEYUP: return SYS_OnSysKeyUp((u32)wParam);
+        case WM_COMMAND: return SYS_OnCommand(wParam, lParam);
+        case WM_MENUSELECT: return SYS_OnMenuSelect(wParam);
+        case WM_MOUSEMOVE: return SYS_OnMouseMove();
+        case WM_LBUTTONDOWN: return SYS_OnLeftDown(OS_GET_X_LPARAM(lParam), OS_GET_Y_LPARAM(lParam));
+        case WM_LBUTTONUP: return SYS_OnLeftUp(OS_GET_X_LPARAM(lParam), OS_GET_Y_LPARAM(lParam));
+        case WM_RBUTTONDOWN: return SYS_OnRightDown(OS_GET_X_LPARAM(lParam), OS_GET_Y_LPARAM(lParam));
+        case WM_RBUTTONUP: return SYS_OnRightUp(OS_GET_X_LPARAM(lParam), OS_GET_Y_LPARAM(lParam));
+        case WM_MOUSEWHEEL: return SYS_OnMouseWheel(wParam);
+        case WM_SIZE: return SYS_OnSize((u32)wParam);
+        case WM_KILLFOCUS: return SYS_OnKillFocus((OS_HWND)wParam);
+        case WM_PAINT: return SYS_OnPaint(wnd, msg, wParam, lParam);
+        case WM_IME_SETCONTEXT:
+            // No default processing: the input method's own window never shows.
+            if (GameThreadStop) return 0;
+            return FullScreen ? 1 : 0;
+        case MCIWNDM_NOTIFYMODE:
+            // MovieReplayRequest or MovieStopRequest when the MCI movie stops
+            // (MovieMethod 2, mode MCI_MODE_STOP): with the movie player
             return 0;
         case WM_DESTROY:
             OS_DeleteCriticalSection(&GameLock);

@@ -5,11 +5,20 @@
 // it offers a choice (which no one makes) over a still picture.  The desktop
 // tests compare these with screenshots of the real window.
 //
-//   talvek-frames GAME_FOLDER OUT_FOLDER [SECONDS]
+//   talvek-frames GAME_FOLDER OUT_FOLDER [SECONDS [CHOICES]]
 //
 // Writes OUT_FOLDER/rest_NN.rgb (640 by 480, top-down rows, red, green,
 // blue: the back buffer's alpha byte is dropped) and prints one line per
-// frame, "rest_NN.rgb MS", with the game time of the rest.  Sounds are not
+// frame, "rest_NN.rgb MS", with the game time of the rest.
+//
+// With CHOICES (choice numbers from 0, separated by commas) the game is
+// played instead: each choice menu, once its bars are drawn over a still
+// picture with none highlighted, is written as menu_NN.rgb and gets the
+// next choice ("menu_NN.rgb MS CHOICE Y0 Y1 ...": the choice made and the
+// middle row of each bar); each page, once wholly shown with the wait icon
+// at its first frame (the one that shows longest), is written as
+// page_NN.rgb and then ended as a click ends it.  The run ends when the
+// program quits.  Sounds are not
 // played: their requests stay unserved, so no script waits for one.  The
 // registry is the one XDG_CONFIG_HOME names, as for the real program.
 #include <cstdio>
@@ -17,6 +26,7 @@
 #include <vector>
 
 #include "graphics/disp_globals.h"
+#include "graphics/disp_message.h"
 #include "platform/headless/os_headless.h"
 #include "platform/os_file.h"
 #include "platform/os_thread.h"
@@ -53,6 +63,53 @@ bool Resting(void) {
            !LayerFlipBusy;
 }
 
+// A page waits, wholly shown, over a still picture, and the wait icon's
+// first frame has just been presented.
+bool PageResting(void) {
+    return PageWait && !MsgTextWait && TextCellsShown == TextCellsDrawn && WaitIconOn && WaitIconSaved &&
+           WaitIconFrame == 0 && WaitIconChanged && LayerCacheValid && !LayersAnimating && !BacklogActive;
+}
+
+// The game played with the given choices (see above).
+int Play(const char* outFolder, u32 limit, const char* choices) {
+    u32 pages = 0, menus = 0;
+    const char* next = choices;
+    while (NowMs < limit && !Quitting) {
+        SYS_GameFrame();
+        SYS_IdlePass();
+        for (const HL_MessageBoxRecord& b : HL_TakeMessageBoxes()) {
+            fprintf(stderr, "message: %s\n", b.caption.c_str());
+            return 1;
+        }
+        OS_EnterCriticalSection(&GameLock);
+        if (ChoiceActive && !ChoiceRedraw && LayerCacheValid && !LayersAnimating && *next) {
+            char path[600];
+            snprintf(path, sizeof path, "%s/menu_%02u.rgb", outFolder, ++menus);
+            if (!WriteFrame(path)) return 1;
+            u8 c = (u8)atoi(next);
+            while (*next && *next != ',') next++;
+            if (*next) next++;
+            printf("menu_%02u.rgb %u %u", menus, NowMs, c);
+            for (u32 i = 0; i < ChoiceCount && i < CHOICE_MAX; i++)
+                printf(" %d", (ChoiceRow[i].TopY + ChoiceRow[i].BottomY) / 2);
+            printf("\n");
+            fflush(stdout);
+            // As the keyboard makes a choice.
+            ChoicePressIndex = ChoiceUnderCursor = c;
+            SUB_ChoiceRelease();
+        } else if (PageResting()) {
+            char path[600];
+            snprintf(path, sizeof path, "%s/page_%02u.rgb", outFolder, ++pages);
+            if (!WriteFrame(path)) return 1;
+            printf("page_%02u.rgb %u\n", pages, NowMs);
+            fflush(stdout);
+            SUB_PageNext();
+        }
+        OS_LeaveCriticalSection(&GameLock);
+    }
+    return Quitting && pages ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +133,8 @@ int main(int argc, char** argv) {
     // No sound starts; a stop finds nothing to stop.
     for (u32 kind = 0; kind < SND_REQ_KIND_COUNT; kind++)
         if (kind != SND_REQ_STOP) SoundExecutorTable[kind] = nullptr;
+
+    if (argc > 4) return Play(argv[2], limit, argv[4]);
 
     u32 frames = 0, lastWait = 0;
     while (NowMs < limit && !Quitting) {

@@ -19,9 +19,15 @@ struct FullScreenExit : ::testing::Test {
         OS_SetMenu(MainWnd, 0);
         OS_SetWindowLong(MainWnd, GWL_STYLE, WS_VISIBLE);
         OS_SetWindowPos(MainWnd, OS_HWND_TOP, 0, 0, 640, 480, SWP_FRAMECHANGED);
-        // A stand-in for the menu bar window.
-        FullScreenMenuWnd = OS_CreateWindowEx(0, "Talvek35", "", WS_POPUP, 0, 0, 640, FullScreenMenuHideY, MainWnd, 0,
-                                              nullptr);
+        // A stand-in for the menu bar window, with a procedure of its own.
+        OS_WNDCLASS bar = {};
+        bar.className = "FullScreenBar";
+        bar.proc = OS_DefWindowProc;
+        OS_RegisterClass(&bar);
+        FullScreenMenuWnd = OS_CreateWindowEx(0, "FullScreenBar", "", WS_POPUP, 0, 0, 640, FullScreenMenuHideY,
+                                              MainWnd, 0, nullptr);
+        // The pointer in the middle of the picture, away from the bar.
+        MouseY = 300;
         HL_TakeLog();
     }
 };
