@@ -20,6 +20,7 @@
 #include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "shell/sys_menu.h"
 #include "sound/snd_globals.h"
 
 #define OVERLAY_SLOT (2 * SCREEN_CHANGE_LAYER + 1)
@@ -273,7 +274,9 @@ void SUB_LoadFadeStart(void) {
 }
 
 void SUB_ReturnTitle(void) {
-    // 1. SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
+    // 1.
+    SYS_UpdateTitleMenu();
+    SYS_UpdateSaveLoadMenu();
     // 2.
     OverlaySetUp(TitleOverlayName, TitleTransition, false);
     // 3.
@@ -323,7 +326,8 @@ void SUB_EndSystemScene(void) {
     if (LoadFinished) {
         SUB_LoadFadeStart();
     } else {
-        // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
+        SYS_UpdateTitleMenu();
+        SYS_UpdateSaveLoadMenu();
         DISP_ResetLayer256();
     }
 }

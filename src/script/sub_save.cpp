@@ -17,6 +17,7 @@
 #include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
+#include "shell/sys_menu.h"
 
 // ---- slot files --------------------------------------------------------------------------------
 
@@ -244,7 +245,7 @@ void CMD_LOADMENU(void) {
     StartSystemScene(LoadSceneNumber);
     LoadRequest = 0;
     LoadPending = 0;
-    // SYS_UpdateSaveLoadMenu: with the menu commands
+    SYS_UpdateSaveLoadMenu();
 }
 
 // The snapshot as the slot file: written beside it, flushed, then renamed

@@ -279,14 +279,16 @@ void SYS_GameFrame(void) {
     if (LoadFadeIn && NowMs - ScreenFadeStart >= ScreenFadeTime) {
         CMD_CLEARHIGH();
         DISP_ResetLayer256();
-        // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
+        SYS_UpdateTitleMenu();
+        SYS_UpdateSaveLoadMenu();
         LoadFadeIn = 0;
         FullRedraw = 1;
     }
     if (LoadPending) SUB_Loading();
     if (TitleFadeIn && NowMs - ScreenFadeStart >= ScreenFadeTime) {
         DISP_ResetLayer256();
-        // SYS_UpdateTitleMenu, SYS_UpdateSaveLoadMenu: with the menu commands
+        SYS_UpdateTitleMenu();
+        SYS_UpdateSaveLoadMenu();
         TitleFadeIn = 0;
         FullRedraw = 1;
     }
