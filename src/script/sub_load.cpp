@@ -159,6 +159,18 @@ void StopAllChannels(void) {
         if (SndStreamStopTable[k]) SndStreamStopTable[k]();
 }
 
+// Under the overlay: every effect finished, layers 0 to last and the
+// particle groups reset, the overlay's own effect finished, every sound
+// stopped at once, and the clock read again.
+void ScreenReset(u32 last) {
+    DISP_LayerFinishAll();
+    SUB_ClearLayers(0, last, 1);
+    DISP_LayerFinish(SCREEN_CHANGE_LAYER);
+    FullRedraw = 1;
+    StopAllChannels();
+    NowMs = OS_timeGetTime();
+}
+
 void BoxesAway(void) {
     for (u32 k = 0; k < 2; k++) {
         TextBoxes[k].DestroyRequest = 1;
@@ -233,12 +245,7 @@ void SUB_Loading(void) {
     if (!FadeTimePassed()) return;
     // 1.
     BoxesAway();
-    DISP_LayerFinishAll();
-    SUB_ClearLayers(0, 127, 1);
-    DISP_LayerFinish(SCREEN_CHANGE_LAYER);
-    FullRedraw = 1;
-    StopAllChannels();
-    NowMs = OS_timeGetTime();
+    ScreenReset(127);
     LoadPending = 0;
     // 2, 3.  The state is taken only when it resumes inside its scenes.
     char path[PATH_BUFFER_SIZE];
@@ -290,12 +297,7 @@ void SUB_ReturnTitle(void) {
 void SUB_TitleLoading(void) {
     if (!FadeTimePassed()) return;
     // 1.
-    DISP_LayerFinishAll();
-    SUB_ClearLayers(0, 255, 1);
-    DISP_LayerFinish(SCREEN_CHANGE_LAYER);
-    FullRedraw = 1;
-    StopAllChannels();
-    NowMs = OS_timeGetTime();
+    ScreenReset(255);
     // 2.
     SceneNumber = TitleSceneNumber;
     SUB_LoadScene(0);

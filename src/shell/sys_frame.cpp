@@ -239,6 +239,17 @@ static void WithSystemScene(void) {
     SYS_FrameIntervalSystemScene(NowMs - PrevFrameTime);
 }
 
+// The overlay of a screen change is gone once its fade-out has run; the
+// layers under it are composed again (a clear blanked the back buffer, and
+// the cache may hold the overlay).
+static void OverlayGone(u32* fading) {
+    DISP_ResetLayer256();
+    SYS_UpdateTitleMenu();
+    SYS_UpdateSaveLoadMenu();
+    *fading = 0;
+    FullRedraw = 1;
+}
+
 void SYS_GameFrame(void) {
     // 2, 3.
     OS_EnterCriticalSection(&GameLock);
@@ -274,24 +285,12 @@ void SYS_GameFrame(void) {
     SND_LevelStep();
     // 9. Screen changes: the overlay goes once its fade has run, and the
     // second halves of a load and of the return to the title.
-    // The layers under the overlay are composed again (the clear blanked
-    // the back buffer, and the cache may hold the overlay).
     if (LoadFadeIn && NowMs - ScreenFadeStart >= ScreenFadeTime) {
         CMD_CLEARHIGH();
-        DISP_ResetLayer256();
-        SYS_UpdateTitleMenu();
-        SYS_UpdateSaveLoadMenu();
-        LoadFadeIn = 0;
-        FullRedraw = 1;
+        OverlayGone(&LoadFadeIn);
     }
     if (LoadPending) SUB_Loading();
-    if (TitleFadeIn && NowMs - ScreenFadeStart >= ScreenFadeTime) {
-        DISP_ResetLayer256();
-        SYS_UpdateTitleMenu();
-        SYS_UpdateSaveLoadMenu();
-        TitleFadeIn = 0;
-        FullRedraw = 1;
-    }
+    if (TitleFadeIn && NowMs - ScreenFadeStart >= ScreenFadeTime) OverlayGone(&TitleFadeIn);
     if (TitlePending) SUB_TitleLoading();
 
     // 10.
