@@ -63,6 +63,21 @@ bool Resting(void) {
            !LayerFlipBusy;
 }
 
+// One iteration of the frame loop and one idle pass; false (and the box's
+// caption on stderr) when the game showed a message box.
+bool Step(void) {
+    SYS_GameFrame();
+    SYS_IdlePass();
+    for (const HL_MessageBoxRecord& b : HL_TakeMessageBoxes()) {
+        fprintf(stderr, "message: %s\n", b.caption.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A choice menu's bars are drawn over a still picture.
+bool MenuShown(void) { return ChoiceActive && !ChoiceRedraw && LayerCacheValid && !LayersAnimating; }
+
 // A page waits, wholly shown, over a still picture, and the wait icon's
 // first frame has just been presented.
 bool PageResting(void) {
@@ -75,14 +90,11 @@ int Play(const char* outFolder, u32 limit, const char* choices) {
     u32 pages = 0, menus = 0;
     const char* next = choices;
     while (NowMs < limit && !Quitting) {
-        SYS_GameFrame();
-        SYS_IdlePass();
-        for (const HL_MessageBoxRecord& b : HL_TakeMessageBoxes()) {
-            fprintf(stderr, "message: %s\n", b.caption.c_str());
-            return 1;
-        }
+        if (!Step()) return 1;
+        // As the window procedure does, under GameLock (the sound threads
+        // take it too).
         OS_EnterCriticalSection(&GameLock);
-        if (ChoiceActive && !ChoiceRedraw && LayerCacheValid && !LayersAnimating && *next) {
+        if (MenuShown() && *next) {
             char path[600];
             snprintf(path, sizeof path, "%s/menu_%02u.rgb", outFolder, ++menus);
             if (!WriteFrame(path)) return 1;
@@ -138,15 +150,10 @@ int main(int argc, char** argv) {
 
     u32 frames = 0, lastWait = 0;
     while (NowMs < limit && !Quitting) {
-        SYS_GameFrame();
-        SYS_IdlePass();
-        for (const HL_MessageBoxRecord& b : HL_TakeMessageBoxes()) {
-            fprintf(stderr, "message: %s\n", b.caption.c_str());
-            return 1;
-        }
+        if (!Step()) return 1;
         // A choice that no one makes (the title's menu) is the last rest,
         // once its bars are drawn over a still picture.
-        bool menu = ChoiceActive && !ChoiceRedraw && LayerCacheValid && !LayersAnimating;
+        bool menu = MenuShown();
         if (!menu && (ChoiceActive || !Resting() || TimeWait.Start == lastWait)) continue;
         lastWait = TimeWait.Start;
         char path[600];

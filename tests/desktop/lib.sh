@@ -153,6 +153,55 @@ dt_screenshot() {
     import -window root "$1" || dt_fail "no screenshot $1"
 }
 
+# dt_compose_frames SECONDS [CHOICES]: a copy of the demo game in DT_GAME
+# with a registry file naming it, for the real program (which then plays to
+# the dummy sound device), and the frames the headless back end composes
+# over SECONDS of game time in a second copy (so that neither run finds the
+# other's system save file), in $DT_TMP/frames, listed in $DT_TMP/frames.txt.
+dt_compose_frames() {
+    export SDL_AUDIODRIVER=dummy
+    [ -x "$DT_BUILD/tests/talvek-frames" ] || dt_fail "no talvek-frames in the build"
+    dt_copy_demo registry
+    cp -r "$DT_GAME" "$DT_TMP/HEADLESS0"
+    mkdir -p "$DT_TMP/frames"
+    "$DT_BUILD/tests/talvek-frames" "$DT_TMP/HEADLESS0" "$DT_TMP/frames" "$@" > "$DT_TMP/frames.txt" ||
+        dt_fail "the headless run failed: $(cat "$DT_TMP/frames.txt")"
+}
+
+# dt_game_shot X Y FILE: the 640x480 game area whose top left is at screen
+# position X,Y, as RGB bytes (what talvek-frames writes).
+dt_game_shot() {
+    import -window root -crop "640x480+$1+$2" +repage -depth 8 "rgb:$3" 2> /dev/null
+}
+
+# dt_differing FRAME SHOT: the number of pixels in which two such files differ.
+dt_differing() {
+    python3 - "$1" "$2" << 'PY'
+import sys
+a, b = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+if len(a) != len(b):
+    print(len(a) // 3)
+else:
+    print(sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]))
+PY
+}
+
+# dt_wait_frame X Y FRAME PID [TIMEOUT_SECONDS]: the game area at screen
+# position X,Y shows FRAME (the file talvek-frames wrote) exactly within
+# the time-out (default 30 s); fails as soon as the process has ended.
+dt_wait_frame() {
+    local frame=$3 pid=$4 end=$((SECONDS + ${5:-30})) name
+    name=$(basename "$frame")
+    while [ $SECONDS -lt $end ]; do
+        kill -0 "$pid" 2> /dev/null || dt_fail "the program ended before it showed $name"
+        dt_game_shot "$1" "$2" "$DT_TMP/shot.rgb" || dt_fail "no screenshot"
+        cmp -s "$DT_TMP/shot.rgb" "$frame" && return 0
+        sleep 0.1
+    done
+    dt_fail "the window never showed $name; the last screenshot differs in" \
+        "$(dt_differing "$frame" "$DT_TMP/shot.rgb") pixels"
+}
+
 # dt_pixel FILE X Y: the colour at screen position X,Y as RRGGBB.
 dt_pixel() {
     convert "$1" -format "%[hex:p{$2,$3}]" info: 2> /dev/null | cut -c1-6 | tr 'a-f' 'A-F'

@@ -14,14 +14,8 @@
 # play_start CHOICES: PLAY_PID, PLAY_WID, the window's game area and the
 # list of frames in $DT_TMP/frames.txt.
 play_start() {
-    export SDL_AUDIODRIVER=dummy
-    [ -x "$DT_BUILD/tests/talvek-frames" ] || dt_fail "no talvek-frames in the build"
-    dt_copy_demo registry
+    dt_compose_frames 300 "$1"
     PLAY_GAME=$DT_GAME
-    cp -r "$PLAY_GAME" "$DT_TMP/HEADLESS0"
-    mkdir -p "$DT_TMP/frames"
-    "$DT_BUILD/tests/talvek-frames" "$DT_TMP/HEADLESS0" "$DT_TMP/frames" 300 "$1" > "$DT_TMP/frames.txt" ||
-        dt_fail "the headless play failed: $(cat "$DT_TMP/frames.txt")"
     dt_note "$(grep -c page "$DT_TMP/frames.txt") pages and $(grep -c menu "$DT_TMP/frames.txt") menus composed"
 
     # The pointer starts off the window.
@@ -38,34 +32,10 @@ play_start() {
 }
 
 # play_shot FILE: the game area as 640x480 RGB bytes.
-play_shot() {
-    import -window root -crop "640x480+$PLAY_X+$PLAY_TOP" +repage -depth 8 "rgb:$1" 2> /dev/null
-}
-
-# play_differing FRAME SHOT: the number of pixels in which the two differ.
-play_differing() {
-    python3 - "$1" "$2" << 'PY'
-import sys
-a, b = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
-if len(a) != len(b):
-    print(len(a) // 3)
-else:
-    print(sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]))
-PY
-}
+play_shot() { dt_game_shot "$PLAY_X" "$PLAY_TOP" "$1"; }
 
 # play_wait_for FRAME: the window shows the frame within 30 seconds.
-play_wait_for() {
-    local frame=$DT_TMP/frames/$1 end=$((SECONDS + 30))
-    while [ $SECONDS -lt $end ]; do
-        kill -0 "$PLAY_PID" 2> /dev/null || dt_fail "the program ended before $1"
-        play_shot "$DT_TMP/shot.rgb" || dt_fail "no screenshot"
-        cmp -s "$DT_TMP/shot.rgb" "$frame" && return 0
-        sleep 0.1
-    done
-    dt_fail "the window never showed $1; the last screenshot differs in" \
-        "$(play_differing "$frame" "$DT_TMP/shot.rgb") pixels"
-}
+play_wait_for() { dt_wait_frame "$PLAY_X" "$PLAY_TOP" "$DT_TMP/frames/$1" "$PLAY_PID" 30; }
 
 # play_click X Y: a left click at game-area position X, Y (without waiting
 # for the pointer to move: it may be there already; the server takes the

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The real back end's input, as a window procedure gets it (the probe prints
 # each message): clicks and keys sent faster than the probe's loop looks
-# arrive all and in order with their virtual keys; Alt alone gives the menu
-# bar the keyboard (drawn highlighted), the arrows pass over a greyed item,
-# Enter and mnemonics run items, a greyed item's mnemonic runs nothing;
-# typing reaches a text box only while it has the focus; a key held while
-# the program loses the keyboard gets its key-up before WM_KILLFOCUS.
+# arrive all and in order with their virtual keys, the wheel as one message
+# per notch; Alt alone gives the menu bar the keyboard (drawn highlighted),
+# the arrows pass over a greyed item, Enter and mnemonics run items, a
+# greyed item's mnemonic runs nothing; typing reaches a text box only while
+# it has the focus; a key held while the program loses the keyboard gets its
+# key-up before WM_KILLFOCUS.
 set -u
 source "$2/tests/desktop/lib.sh"
 dt_init "$1" "$2"
@@ -50,6 +51,10 @@ xdotool mousemove --sync --window "$wid" 100 200 click --repeat 10 --delay 5 1
 want=""
 for i in $(seq 10); do want="$want LDOWN 100 180 LUP 100 180"; done
 expect "fast clicks" "${want# }"
+
+# The wheel: one message per notch, +120 away from the player, -120 towards.
+xdotool click --delay 5 4 click --delay 5 5 click --repeat 2 --delay 5 5
+expect "wheel" "WHEEL 0 120 WHEEL 0 -120 WHEEL 0 -120 WHEEL 0 -120"
 
 # Keys the program reads, 5 ms apart.
 xdotool key --delay 5 Return space Escape Home End Prior Next ctrl a Left Up Right Down

@@ -20,7 +20,7 @@ play_wait_for "$first"
 play_keys alt+t
 # The question (200 by 90 and its caption) covers the middle of the game.
 end=$((SECONDS + 10))
-until play_shot "$DT_TMP/shot.rgb" && [ "$(play_differing "$DT_TMP/frames/$first" "$DT_TMP/shot.rgb")" -gt 15000 ]; do
+until play_shot "$DT_TMP/shot.rgb" && [ "$(dt_differing "$DT_TMP/frames/$first" "$DT_TMP/shot.rgb")" -gt 15000 ]; do
     [ $SECONDS -lt $end ] || dt_fail "Alt+T showed no question over the game"
     sleep 0.1
 done
