@@ -23,7 +23,7 @@ slot=$PLAY_GAME/SAV/DEMO0001.SAV
 # (a screen over it) within 10 seconds.
 play_wait_change() {
     local end=$((SECONDS + 10))
-    until play_shot "$DT_TMP/shot.rgb" && [ "$(play_differing "$DT_TMP/frames/$1" "$DT_TMP/shot.rgb")" -gt 100000 ]; do
+    until play_shot "$DT_TMP/shot.rgb" && [ "$(dt_differing "$DT_TMP/frames/$1" "$DT_TMP/shot.rgb")" -gt 100000 ]; do
         [ $SECONDS -lt $end ] || dt_fail "$2"
         sleep 0.1
     done
@@ -71,6 +71,8 @@ dt_start game2 "$DT_BUILD/talvek35" "$PLAY_GAME"
 PLAY_PID=$DT_PID
 dt_wait_window "$(dt_demo_title)" 20 "$PLAY_PID"
 PLAY_WID=$DT_WID
+read -r PLAY_X PLAY_Y _ _ < <(dt_window_geometry "$PLAY_WID")
+PLAY_TOP=$((PLAY_Y + PLAY_MENU))
 play_wait_for "$menu"
 play_keys Down Down Return
 play_wait_change "$menu" "つづきから showed no load screen"
