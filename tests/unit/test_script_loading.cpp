@@ -65,7 +65,7 @@ class SaveLoading : public Slots {
     static const u32 State = 350577 - SLOT_STATE_BYTES;
     void Patch(u32 offset, const std::vector<u8>& bytes) {
         std::vector<u8> f = ReadBytes(SlotFile(1));
-        memcpy(&f[offset], bytes.data(), bytes.size());
+        if (!bytes.empty()) memcpy(&f[offset], bytes.data(), bytes.size());
         WriteBytes(SlotFile(1), f);
     }
     static std::vector<u8> BE32(u32 v) { return {(u8)(v >> 24), (u8)(v >> 16), (u8)(v >> 8), (u8)v}; }
