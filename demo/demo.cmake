@@ -90,10 +90,13 @@ if(TARGET demo)
 endif()
 
 # ---- pictures and masks: demo/pictures/NAME.png -> BPX/NAME.bpx, MSK/NAME.msk ----------
-# Drawn by demo/pictures/make_pictures.py; each picture in its mode (and stored part).
+# Drawn by demo/pictures/make_pictures.py (the save and load screens' by
+# make_screens.py); each picture in its mode (and stored part).
 set(DEMO_PICTURES
   "BG01 2" "BG02 0" "BG03 2" "CHARA01 3 220,60,200,420" "ICON01 1" "EMPTY 6"
-  "SNOW1 3" "SNOW2 3" "SNOW3 3" "PETAL1 3" "PETAL2 1" "CEL1 3" "CEL2 3" "CEL3 3" "CEL4 3")
+  "SNOW1 3" "SNOW2 3" "SNOW3 3" "PETAL1 3" "PETAL2 1" "CEL1 3" "CEL2 3" "CEL3 3" "CEL4 3"
+  "SAVEBG 3" "LOADBG 3" "NODATA 2" "DATESEP 3"
+  "D0 3" "D1 3" "D2 3" "D3 3" "D4 3" "D5 3" "D6 3" "D7 3" "D8 3" "D9 3")
 set(DEMO_MASKS "WIPE01 5" "WIPE02 4")
 set(DEMO_PICTURE_FILES "")
 foreach(entry IN LISTS DEMO_PICTURES DEMO_MASKS)

@@ -55,3 +55,10 @@ u32 OS_timeGetTime(void);
 void OS_timeBeginPeriod(u32 ms);
 void OS_timeEndPeriod(u32 ms);
 void OS_Sleep(u32 ms);
+
+// ---- local time --------------------------------------------------------------
+struct OS_SYSTEMTIME {
+    u16 wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+// The local date and time (the headless back end can be told a fixed one).
+void OS_GetLocalTime(OS_SYSTEMTIME* t);

@@ -6,6 +6,7 @@
 #include "script/sub_layer.h"
 #include "script/sub_message.h"
 #include "script/sub_motion.h"
+#include "script/sub_save.h"
 #include "script/sub_script.h"
 #include "script/sub_serial.h"
 #include "script/sub_snow.h"
@@ -67,9 +68,31 @@ void SUB_FillOpcodeTable(void) {
     t[0x115] = CMD_MSGWINDOWON;
     t[0x116] = CMD_MSGWINDOWOFF;
 
-    // Waits.
+    // Waits, timers and the mouse.
     t[0x08] = CMD_WAIT;
     t[0x09] = CMD_WAITSKIP;
+    t[0x0a] = CMD_NOWAITEFFECT;
+    t[0x37] = CMD_GETTIME;
+    t[0x38] = CMD_TIMERSTART;
+    t[0x39] = CMD_TIMERWAIT;
+    t[0x3a] = CMD_TIMERWAITSKIP;
+    t[0x3b] = CMD_TIMERGET;
+    t[0x3c] = CMD_TIMERADD;
+    t[0x48] = CMD_WAITMOUSE;
+    t[0x49] = CMD_GETMOUSE;
+    t[0x4a] = CMD_MOUSEON;
+    t[0x4b] = CMD_MOUSEOFF;
+
+    // Save slots, the save and load screens, loading a save.
+    t[0xc0] = CMD_SAVEMENU;
+    t[0xc1] = CMD_SAVE;
+    t[0xc2] = CMD_LOADMENU;
+    t[0xc3] = CMD_LOAD;
+    t[0xc4] = CMD_SAVEINFO;
+    t[0xc5] = CMD_THUMBLOAD1;
+    t[0xc6] = CMD_THUMBLOAD2;
+    t[0xc7] = CMD_THUMBDISP1;
+    t[0xc8] = CMD_THUMBDISP2;
 
     // Control flow.
     t[0x30] = CMD_JUMP;

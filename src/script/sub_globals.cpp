@@ -29,6 +29,9 @@ void SUB_FreeScriptMemory(void) {
     ScriptBase = ScriptBase2nd = nullptr;
     ScriptLength = ScriptLength2nd = 0;
     SysScriptLoaded = 0;
+    OS_VirtualFree(SaveSnapshot);
+    SaveSnapshot = nullptr;
+    SnapshotCapacity = SnapshotLength = 0;
     OS_VirtualFree(IfExprBuffer.Work);
     OS_VirtualFree(IfExprBuffer.Temp);
     IfExprBuffer = IfExprBufferRec{};

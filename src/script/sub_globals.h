@@ -118,15 +118,29 @@ struct MouseTrackRec {
     G(u32, MsgAlreadyRead, 0)            \
     G(u32, MsgKeepOnPageEnd, 0)
 
-// Saving, loading and the return to the title.
-#define SUB_GLOBALS_LOAD(G, A)           \
-    G(u32, SaveRequest, 0)               \
-    G(u32, LoadRequest, 0)               \
-    G(u32, TitleRequest, 0)              \
-    G(u32, LoadPending, 0)               \
-    G(u32, LoadFinished, 0)              \
-    G(u32, TitlePending, 0)              \
-    G(u32, SnapshotReady, 0)
+// Saving, loading and the return to the title.  The snapshot holds exactly
+// the bytes of a slot file; its buffer grows when a larger thumbnail kind
+// needs it.  The slot and overlay names of a load hold the longest prefix
+// with a five-digit slot number and the longest string operand.
+#define LOAD_SLOT_NAME_SIZE 24
+#define LOAD_OVERLAY_NAME_SIZE 128
+#define SUB_GLOBALS_LOAD(G, A)                          \
+    G(u32, SaveRequest, 0)                              \
+    G(u32, LoadRequest, 0)                              \
+    G(u32, TitleRequest, 0)                             \
+    G(u32, LoadPending, 0)                              \
+    G(u32, LoadFinished, 0)                             \
+    G(u32, TitlePending, 0)                             \
+    G(u32, SnapshotReady, 0)                            \
+    G(u8*, SaveSnapshot, nullptr)                       \
+    G(u32, SnapshotCapacity, 0)                         \
+    G(u32, SnapshotLength, 0)                           \
+    G(u32, SnapshotStampOffset, 0)                      \
+    G(u32, ScreenFadeStart, 0)                          \
+    G(u32, ScreenFadeTime, 0)                           \
+    A(char, LoadSlotName, LOAD_SLOT_NAME_SIZE)          \
+    A(char, LoadOverlayName, LOAD_OVERLAY_NAME_SIZE)    \
+    G(u8, LoadTransition, 0)
 
 
 // Integer and string variables and the name table.

@@ -168,27 +168,6 @@ void StopSnowGroup(SnowGroupRec& g) {
     g.OffsetX = g.OffsetY = 0;
 }
 
-// 0x5a to 0x5c: layers first to last reset whole, the back buffer black.
-void Clear(u16 first, u16 last, bool snow) {
-    for (u16 layer = first; layer <= last; layer++) {
-        for (u16 slot = (u16)(2 * layer); slot <= 2 * layer + 1; slot++)
-            if (ImageSlot[slot].Present) ClearSlot(ImageSlot[slot]);
-        LayerStateRec& l = LayerState[layer];
-        Unmake(l);
-        l.Page = 0;
-        l.CommitPending = l.OutgoingOnly = l.FlipAtEnd = 0;
-        l.AnimLoop = 0;
-        l.SwayActiveX = l.SwayActiveY = l.SwayActiveZ = 0;
-        l.PanPathActive = 0;
-        l.SerialBound = 0;
-    }
-    if (BackBuffer) memset(BackBuffer, 0, 640 * 480 * sizeof(u32));
-    LayerCacheValid = 0;
-    // WaitIconSaved = 0: with the message window.
-    if (snow)
-        for (SnowGroupRec& g : SnowGroup) StopSnowGroup(g);
-}
-
 // 0x60 to 0x63: the picture goes into the page that is not shown.
 void LoadPicture(bool position, bool flip) {
     u16 layer = SUB_LayerOperand();
@@ -275,6 +254,26 @@ void CommitFlagged(void) {
 
 }  // namespace
 
+void SUB_ClearLayers(u16 first, u16 last, u32 particles) {
+    for (u16 layer = first; layer <= last; layer++) {
+        for (u16 slot = (u16)(2 * layer); slot <= 2 * layer + 1; slot++)
+            if (ImageSlot[slot].Present) ClearSlot(ImageSlot[slot]);
+        LayerStateRec& l = LayerState[layer];
+        Unmake(l);
+        l.Page = 0;
+        l.CommitPending = l.OutgoingOnly = l.FlipAtEnd = 0;
+        l.AnimLoop = 0;
+        l.SwayActiveX = l.SwayActiveY = l.SwayActiveZ = 0;
+        l.PanPathActive = 0;
+        l.SerialBound = 0;
+    }
+    if (BackBuffer) memset(BackBuffer, 0, 640 * 480 * sizeof(u32));
+    LayerCacheValid = 0;
+    WaitIconSaved = 0;
+    if (particles)
+        for (SnowGroupRec& g : SnowGroup) StopSnowGroup(g);
+}
+
 void CMD_LAYERNEW(void) {
     u16 layer = SUB_LayerOperand();
     i32 w = SUB_CtxArgLong();
@@ -329,17 +328,17 @@ void CMD_LAYERVIEWPOSE(void) {
 }
 
 void CMD_CLEARALL(void) {
-    Clear(0, 255, true);
+    SUB_ClearLayers(0, 255, 1);
     ScriptYield = 1;
 }
 
 void CMD_CLEARLOW(void) {
-    Clear(0, 127, true);
+    SUB_ClearLayers(0, 127, 1);
     ScriptYield = 1;
 }
 
 void CMD_CLEARHIGH(void) {
-    Clear(128, 255, false);
+    SUB_ClearLayers(128, 255, 0);
     ScriptYield = 1;
 }
 

@@ -17,6 +17,11 @@ void SUB_ToggleYield(void);
 // relative to the stage's centre, y upward.
 i32 SUB_StageX(u16 layer, i32 x);
 i32 SUB_StageY(u16 layer, i32 y);
+// Layers first to last reset whole (their pages emptied, size, view, pose,
+// page change, mask, clip, animation and motions gone), the back buffer
+// black and the layer cache invalid; with particles, the particle groups
+// stopped too.  The clear commands, loading a save and the title use it.
+void SUB_ClearLayers(u16 first, u16 last, u32 particles);
 
 void CMD_LAYERNEW(void);       // 0x50 layer, width, height
 void CMD_LAYER3D(void);        // 0x51 layer, stage w, h, (unused), focal, row mode

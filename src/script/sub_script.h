@@ -50,5 +50,6 @@ void SUB_ScriptFatal(u32 context);
 // (2 to the length of its file).
 u32 SUB_ValidTarget(u32 context, u32 t);
 
-// Frees both file buffers and the condition buffers (shutdown, tests).
+// Frees both file buffers, the save snapshot and the condition buffers
+// (shutdown, tests).
 void SUB_FreeScriptMemory(void);

@@ -15,6 +15,7 @@
 #include "script/sub_syssave.h"
 #include "script/sub_vars.h"
 #include "shell/sys_config.h"
+#include "script/sub_save.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
 #include "shell/sys_menu.h"
@@ -156,5 +157,5 @@ void CMD_END(void) {
         OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
         return;
     }
-    // CMD_END in the system scene (the end of the save or load screen): with the save screens
+    SUB_EndSystemScene();
 }

@@ -24,5 +24,7 @@ void CMD_DATASET(void);
 void CMD_MENUENABLE(void);
 void CMD_MENUDISABLE(void);
 // Opcodes 0x05 and 0xFFFF.  In the scenario context the program ends
-// without the quit question (the settings are written by the shutdown).
+// without the quit question (the settings are written by the shutdown); in
+// the system-scene context the save or load screen ends, and after a load
+// the overlay fades into the loaded game.
 void CMD_END(void);

@@ -13,6 +13,7 @@
 #include "platform/os_file.h"
 #include "platform/os_misc.h"
 #include "script/sub_globals.h"
+#include "script/sub_save.h"
 #include "shell/sys_globals.h"
 
 // Every global the file sets or derives.
@@ -210,10 +211,7 @@ bool Derive(void) {
 }
 
 void SetThumbnail(u8 code) {
-    static const u32 Sizes[6][2] = {{640, 480}, {320, 240}, {160, 120}, {80, 60}, {40, 30}, {220, 165}};
-    u32 k = code >= 1 && code <= 5 ? code : 0;
-    S.ThumbnailWidth = Sizes[k][0];
-    S.ThumbnailHeight = Sizes[k][1];
+    SUB_ThumbnailSize(SUB_ThumbnailKind(code), &S.ThumbnailWidth, &S.ThumbnailHeight);
     S.ThumbnailBytes = S.ThumbnailWidth * S.ThumbnailHeight * 4;
 }
 

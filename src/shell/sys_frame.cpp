@@ -1,10 +1,13 @@
 // The game thread: one loop for the life of the program, each iteration
 // under GameLock, dispatching at most one command per script context and
 // sleeping a little outside the lock.
+#include "graphics/disp.h"
 #include "graphics/disp_globals.h"
 #include "graphics/disp_message.h"
 #include "platform/os_thread.h"
 #include "script/sub_globals.h"
+#include "script/sub_layer.h"
+#include "script/sub_save.h"
 #include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
@@ -79,9 +82,19 @@ static void DispatchScenario(bool bookkeeping) {
     if (op == SUB_FETCH_FAILED) return;
     CurOpcode = (u16)op;
     if (bookkeeping) {
-        if (CurOpcode == 0x0000) LastMessagePc = at;
-        if (CurOpcode == 0x0001) LastNamePc = at;
-        if (CurOpcode == 0x0010) LastSetVarPc = at;
+        // Each with the scene it belongs to.
+        if (CurOpcode == 0x0000) {
+            LastMessagePc = at;
+            LastMessageScene = SceneNumber;
+        }
+        if (CurOpcode == 0x0001) {
+            LastNamePc = at;
+            LastNameScene = SceneNumber;
+        }
+        if (CurOpcode == 0x0010) {
+            LastSetVarPc = at;
+            LastSetVarScene = SceneNumber;
+        }
         if (CurOpcode > 4 && MsgAutoClose == 1 && (NameClosePending || TextClosePending)) {
             SYS_UpdateSaveLoadMenu();
             if (NameClosePending) {
@@ -160,7 +173,13 @@ static void ScenarioOnly(void) {
         ScriptBusy = SYS_ScenarioBusy();
         if (ScriptBusy == 0) DispatchScenario(true);
     }
-    // SUB_SaveSceneEnter, CMD_LOADMENU, SUB_ReturnTitle for the requests: with the save and load screens
+    // 2. The save, load and title requests (also while the backlog is
+    // shown); the two menu commands start their system scene themselves.
+    if (CurOpcode != 0x00C0 && CurOpcode != 0x00C2) {
+        if (SaveRequest) SUB_SaveSceneEnter();
+        if (LoadRequest) CMD_LOADMENU();
+        if (TitleRequest) SUB_ReturnTitle();
+    }
     if (LayerAnimSticky) FullRedraw = 1;
     // 4. Text is due while the typewriter has a step to take.
     TextDue = NowMs - TextRevealTime > TextSpeed && (TextRedraw || WindowRedraw || MessageWindowShown) &&
@@ -220,6 +239,17 @@ static void WithSystemScene(void) {
     SYS_FrameIntervalSystemScene(NowMs - PrevFrameTime);
 }
 
+// The overlay of a screen change is gone once its fade-out has run; the
+// layers under it are composed again (a clear blanked the back buffer, and
+// the cache may hold the overlay).
+static void OverlayGone(u32* fading) {
+    DISP_ResetLayer256();
+    SYS_UpdateTitleMenu();
+    SYS_UpdateSaveLoadMenu();
+    *fading = 0;
+    FullRedraw = 1;
+}
+
 void SYS_GameFrame(void) {
     // 2, 3.
     OS_EnterCriticalSection(&GameLock);
@@ -253,7 +283,15 @@ void SYS_GameFrame(void) {
 
     // 8. Sound levels: voice ducking and the fades, every iteration.
     SND_LevelStep();
-    // 9. CMD_CLEARHIGH, SUB_Loading, SUB_TitleLoading (screen-change completions): with loading a save
+    // 9. Screen changes: the overlay goes once its fade has run, and the
+    // second halves of a load and of the return to the title.
+    if (LoadFadeIn && NowMs - ScreenFadeStart >= ScreenFadeTime) {
+        CMD_CLEARHIGH();
+        OverlayGone(&LoadFadeIn);
+    }
+    if (LoadPending) SUB_Loading();
+    if (TitleFadeIn && NowMs - ScreenFadeStart >= ScreenFadeTime) OverlayGone(&TitleFadeIn);
+    if (TitlePending) SUB_TitleLoading();
 
     // 10.
     u32 moviePlaying = MoviePlaying;

@@ -242,6 +242,9 @@ struct TextInputBox {
     G(u32, LastMessagePc, 0)            \
     G(u32, LastNamePc, 0)               \
     G(u32, LastSetVarPc, 0)             \
+    G(u16, LastMessageScene, 0)         \
+    G(u16, LastNameScene, 0)            \
+    G(u16, LastSetVarScene, 0)          \
     G(u32, DispatchedThisPass, 0)       \
     G(u32, DrawEnabled, 1)              \
     G(u32, ScreenLive, 1)               \

@@ -27,17 +27,17 @@ const ExecutorKind FadeInOnceWait = {&SndChannel::FadeInOnceWaitLatched, 1, 0, 1
 
 void Execute(u32 k, const ExecutorKind& kind) {
     SndChannel& c = SndChannels[k];
-    // 1.  Loop is set before the start, since the thread's first fill
-    // already reads it.
-    SndStreamStopTable[k]();
+    // 1.  The stop, the start and the flags of a started channel run under
+    // GameLock as one, so that a stop from the game thread comes before or
+    // after them, never in between.  Loop is set before the start, since the
+    // thread's first fill already reads it.
     OS_EnterCriticalSection(&GameLock);
+    SndStreamStopTable[k]();
     c.StartSilent = kind.StartSilent;
     c.Loop = kind.Loop;
-    OS_LeaveCriticalSection(&GameLock);
 
     // 2, 3.
     if (SND_StreamStart(k)) {
-        OS_EnterCriticalSection(&GameLock);
         c.ScriptWait = kind.ScriptWait;
         c.FadingOut = 0;
         c.FadingIn = 0;
@@ -52,6 +52,7 @@ void Execute(u32 k, const ExecutorKind& kind) {
         OS_LeaveCriticalSection(&GameLock);
         return;
     }
+    OS_LeaveCriticalSection(&GameLock);
     // 4. Only a disc retry keeps the request latched for the next pass.
     if (SND_PlayError(k)) return;
     OS_EnterCriticalSection(&GameLock);
@@ -127,9 +128,12 @@ u32 SND_PlayError(u32 k) {
         }
         return AskForDisc(&v.OpenPending, &v.DiscRetry);
     }
-    // 4. Music: both music channels pause (their buffers stay).
+    // 4. Music: both music channels pause (their buffers stay; under
+    // GameLock, since the game thread may stop them).
+    OS_EnterCriticalSection(&GameLock);
     for (u32 m = SND_BGM_FIRST; m < SND_CHANNEL_COUNT; m++)
         if (SndChannels[m].Buffer) OS_DSBufferStop(SndChannels[m].Buffer);
+    OS_LeaveCriticalSection(&GameLock);
     BgmLoopStateRec& s = BgmLoopState[k - SND_BGM_FIRST];
     if (s.OpenPending == 0) {
         ErrorBox(k);

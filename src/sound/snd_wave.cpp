@@ -251,19 +251,20 @@ void SND_StreamRelease(u32 channel) {
     c.File = nullptr;
 }
 
+// The whole stop runs under GameLock, so a stop from the game thread (a
+// load, the title) and a start or stop from the UI thread never meet on the
+// same channel.  The thread leaves at the end of its pass; while it tries to
+// post its end under GameLock it watches ThreadQuit, so the wait for it holds
+// although the lock is held.
 void SND_StreamStop(u32 channel) {
     SndChannel& c = SndChannels[channel];
     OS_EnterCriticalSection(&GameLock);
     c.FadingIn = 0;
     c.FadingOut = 0;
-    OS_LeaveCriticalSection(&GameLock);
     if (c.Buffer) {
         OS_HDSBUFFER b = c.Buffer;
         OS_DSBufferSetVolume(b, DSBVOLUME_MIN);
         OS_DSBufferStop(b);
-        // The thread leaves at the end of its pass; while it tries to post
-        // its end under GameLock it watches ThreadQuit, so this wait holds
-        // even when the caller holds GameLock.
         c.ThreadQuit = 1;
         if (c.Thread) {
             OS_WaitForThread(c.Thread, OS_INFINITE);
@@ -273,7 +274,6 @@ void SND_StreamStop(u32 channel) {
         OS_DSBufferSetCurrentPosition(b, 0);
         SND_StreamRelease(channel);
     }
-    OS_EnterCriticalSection(&GameLock);
     c.ScriptWait = 0;
     c.CurrentVolume = 0;
     c.DataPosition = 0;

@@ -9,7 +9,7 @@ set -u
 source "$2/tests/desktop/lib.sh"
 source "$2/tests/desktop/play_lib.sh"
 dt_init "$1" "$2"
-play_start 0,1,1
+play_start 0,1,2
 
 # The title's menu and the story's first page; then the Title item.
 read -r menu _ < <(sed -n 1p "$DT_TMP/frames.txt")

@@ -7,7 +7,7 @@ set -u
 source "$2/tests/desktop/lib.sh"
 source "$2/tests/desktop/play_lib.sh"
 dt_init "$1" "$2"
-play_start 0,0,1
+play_start 0,0,2
 play_through mouse
 dt_expect_exit "$PLAY_PID" 0 20
 echo "ok"

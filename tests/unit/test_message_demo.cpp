@@ -3,7 +3,9 @@
 // through the routines the window procedure calls.  The title offers its
 // menu, the story shows its pages with speakers, goes back and forth in the
 // backlog, branches at its choice and returns to the title, whose "終了"
-// ends the program; the title's "名前を決める" names the hero in a box.
+// ends the program; the title's "名前を決める" names the hero in a box.  A
+// game saved from the story's pages is loaded back, from the story and from
+// the title, and the title item returns to the title.
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -103,6 +105,55 @@ class DemoGame : public ::testing::Test {
         return n;
     }
 
+    // The save or load screen waits for its click, every picture in.
+    bool ScreenWaits() {
+        return RunUntil([] {
+            return SysSceneActive && MouseWait2nd.Active && !ImageLoadBusy2nd && !LayerFlipBusy2nd &&
+                   ImageLoadLatched2nd == 0;
+        });
+    }
+    // A click on the system scene as the main window completes its mouse
+    // wait: the press point and the button.
+    static void SystemClick(i32 x, i32 y, i32 button) {
+        OS_EnterCriticalSection(&GameLock);
+        IntVars[MouseWait2nd.X] = x;
+        IntVars[MouseWait2nd.Y] = y;
+        IntVars[MouseWait2nd.Button] = button;
+        MouseWait2nd.Active = 0;
+        OS_LeaveCriticalSection(&GameLock);
+    }
+    // A request of the window menu.
+    static void Request(u32* flag) {
+        OS_EnterCriticalSection(&GameLock);
+        *flag = 1;
+        OS_LeaveCriticalSection(&GameLock);
+    }
+    // The whole page loaded back: the screen change over, the page shown whole.
+    bool Loaded() {
+        return RunUntil([] {
+            return !SysSceneActive && !LoadFadeIn && !LoadFinished && PageWait && !MsgTextWait &&
+                   TextCellsShown == TextCellsDrawn;
+        });
+    }
+    // The presented picture.
+    static std::vector<u32> Picture() {
+        i32 w, h;
+        return HL_FrontImage(&w, &h);
+    }
+    // The presented picture is the one given, but for the wait icon's
+    // square, which blinks.
+    static bool Presents(const std::vector<u32>& p) {
+        std::vector<u32> now = Picture();
+        if (now.size() != p.size()) return false;
+        for (i32 y = 0; y < 480; y++)
+            for (i32 x = 0; x < 640; x++) {
+                bool icon = x >= WaitIconPosX && x < WaitIconPosX + FontSize && y >= WaitIconPosY &&
+                            y < WaitIconPosY + FontSize;
+                if (!icon && (now[(size_t)y * 640 + x] & 0xFFFFFF) != (p[(size_t)y * 640 + x] & 0xFFFFFF)) return false;
+            }
+        return true;
+    }
+
     ScratchDir dir_;
     std::string game_;
 };
@@ -112,7 +163,8 @@ TEST_F(DemoGame, TitleStoryChoiceBacklogAndBack) {
     ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
     EXPECT_EQ(SceneNumber, 0);
     EXPECT_STREQ(ChoiceText[0], "はじめから");
-    EXPECT_STREQ(ChoiceText[1], "終了");
+    EXPECT_STREQ(ChoiceText[1], "つづきから");
+    EXPECT_STREQ(ChoiceText[2], "終了");
     EXPECT_NE(HL_FrontPixel(320, ChoiceRow[0].TopY + 1) & 0xFFFFFF, 0u) << "the bars are on the screen";
     ASSERT_TRUE(Choose(0));
 
@@ -171,22 +223,22 @@ TEST_F(DemoGame, TitleStoryChoiceBacklogAndBack) {
         ASSERT_TRUE(Page());
     }
     EXPECT_EQ(Shown(), "――おしまい。");
-    // Back on the title's menu, whose second choice ends the program.
+    // Back on the title's menu, whose last choice ends the program.
     Click();
     ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
     EXPECT_EQ(SceneNumber, 0);
-    ASSERT_TRUE(Choose(1));
+    ASSERT_TRUE(Choose(2));
     RunUntil([] { return Quitting != 0; });
     EXPECT_EQ(Quitting, 1u);
 }
 
-// The title's third choice plays the motion sample (scene 3) on layers 10
+// The title's fourth choice plays the motion sample (scene 3) on layers 10
 // to 12 under the snow of layer 20 and comes back to the menu with those
 // layers and the snow gone.
 TEST_F(DemoGame, TheMotionSampleMovesItsLayersAndComesBack) {
     ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
-    EXPECT_STREQ(ChoiceText[2], "動きの見本");
-    ASSERT_TRUE(Choose(2));
+    EXPECT_STREQ(ChoiceText[3], "動きの見本");
+    ASSERT_TRUE(Choose(3));
     struct Seen {
         i32 lowestView = 1 << 30, lowestX = 1 << 30, farthest = 0;
         bool quake = false, path = false, zoom = false, turn = false, spin = false, sway = false, keys = false;
@@ -232,12 +284,12 @@ TEST_F(DemoGame, TheMotionSampleMovesItsLayersAndComesBack) {
     for (u16 layer : {10, 11, 12, 20}) EXPECT_EQ(LayerState[layer].Initialised, 0u) << layer;
 }
 
-// The hero's name, typed into the box of the title's fourth item, is the
+// The hero's name, typed into the box of the title's fifth item, is the
 // speaker's name from then on.
 TEST_F(DemoGame, TheHeroIsNamedInABox) {
     ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
-    EXPECT_STREQ(ChoiceText[3], "名前を決める");
-    ASSERT_TRUE(Choose(3));
+    EXPECT_STREQ(ChoiceText[4], "名前を決める");
+    ASSERT_TRUE(Choose(4));
     ASSERT_TRUE(Page());
     EXPECT_EQ(SceneNumber, 4);
     ASSERT_TRUE(RunUntil([] { return EditBoxes[0].Window != 0 && OS_IsWindow(EditBoxes[0].Window); }));
@@ -256,7 +308,7 @@ TEST_F(DemoGame, TheHeroIsNamedInABox) {
     EXPECT_EQ(SceneNumber, 0);
 
     // Spaces only: the configured name comes back.
-    ASSERT_TRUE(Choose(3));
+    ASSERT_TRUE(Choose(4));
     ASSERT_TRUE(Page());
     ASSERT_TRUE(RunUntil([] { return EditBoxes[0].Window != 0 && OS_IsWindow(EditBoxes[0].Window); }));
     box = EditBoxes[0].Window;
@@ -266,6 +318,85 @@ TEST_F(DemoGame, TheHeroIsNamedInABox) {
     ASSERT_TRUE(Page());
     EXPECT_STREQ(NameTable[0].Name, "ユウ");
     EXPECT_EQ(Name(), "ユウ");
+}
+
+TEST_F(DemoGame, APageSavedFromTheStoryLoadsBackFromTheStoryAndFromTheTitle) {
+    OS_SYSTEMTIME when = {2025, 3, 2, 4, 5, 6, 7, 0};
+    HL_SetLocalTime(&when);
+    ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0; }));
+    ASSERT_TRUE(Choose(0));
+    ASSERT_TRUE(Page());
+    Click();
+    ASSERT_TRUE(Page());
+    ASSERT_EQ(Name(), "ユウ");
+    const std::string text = Shown();
+    const std::vector<u32> page = Picture();
+
+    // The Save item: the save screen over the page, its slots empty.
+    Request(&SaveRequest);
+    ASSERT_TRUE(ScreenWaits());
+    EXPECT_EQ(SnapshotReady, 1u);
+    EXPECT_EQ(HL_FrontPixel(30, 72) & 0xFFFFFF, 0x303040u) << "slot 1 shows NO DATA";
+    SystemClick(300, 120, 1);
+    ASSERT_TRUE(RunUntil([] { return SysSceneActive == 0; }));
+    EXPECT_EQ(SnapshotReady, 0u);
+    std::vector<u8> slot = ReadBytes(game_ + "/SAV/DEMO0001.SAV");
+    ASSERT_EQ(slot.size(), 120177u);
+    EXPECT_EQ(slot[3], 2) << "the demo's thumbnail kind";
+    const u8 stamp[7] = {0x07, 0xE9, 3, 4, 5, 6, 7};
+    EXPECT_EQ(memcmp(&slot[4 + 160 * 120 * 4], stamp, 7), 0);
+    // The story goes on from where it was.
+    ASSERT_TRUE(Page());
+    EXPECT_EQ(Shown(), text);
+    Click();
+    ASSERT_TRUE(Page());
+    ASSERT_EQ(Name(), "アキラ");
+
+    // The Load item: slot 1 with its thumbnail and date; loading it brings
+    // the saved page back as it was.
+    Request(&LoadRequest);
+    ASSERT_TRUE(ScreenWaits());
+    u32 thumbnail;  // the thumbnail's top-left pixel: the last row of the file's bottom-up rows
+    memcpy(&thumbnail, &slot[4 + 119 * 160 * 4], 4);
+    EXPECT_EQ(HL_FrontPixel(28, 70) & 0xFFFFFF, thumbnail & 0xFFFFFF);
+    for (u16 layer = 131; layer < 144; layer++)
+        EXPECT_TRUE(ImageSlot[2 * layer + LayerState[layer].Page].Present) << "the date's layer " << layer;
+    SystemClick(300, 120, 1);
+    ASSERT_TRUE(Loaded());
+    EXPECT_EQ(SceneNumber, 2);
+    EXPECT_EQ(Name(), "ユウ");
+    EXPECT_EQ(Shown(), text);
+    EXPECT_EQ(IntVars[100], 3) << "the story's background number came with the save";
+    EXPECT_TRUE(Presents(page)) << "the loaded page looks as the saved one did";
+
+    // The title item (the RESTART question's yes) returns to the title.
+    Request(&TitleRequest);
+    ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0 && !TitleFadeIn; }));
+    EXPECT_EQ(SceneNumber, 0);
+    EXPECT_EQ(IntVars[100], 1);
+    // Its "つづきから": the load screen; going back returns to the menu.
+    ASSERT_TRUE(Choose(1));
+    ASSERT_TRUE(ScreenWaits());
+    SystemClick(300, 120, 2);
+    ASSERT_TRUE(RunUntil([] { return ChoiceActive && ChoiceRedraw == 0 && !SysSceneActive; }));
+    ASSERT_TRUE(Choose(1));
+    ASSERT_TRUE(ScreenWaits());
+    SystemClick(300, 260, 1);  // slot 2 holds nothing and loads nothing
+    ASSERT_TRUE(ScreenWaits());
+    SystemClick(300, 120, 1);
+    ASSERT_TRUE(Loaded());
+    EXPECT_EQ(Shown(), text);
+    EXPECT_TRUE(Presents(page));
+    // The story goes on from the loaded page to its choice.
+    for (int k = 0; k < 3; k++) {
+        Click();
+        ASSERT_TRUE(Page());
+    }
+    Click();
+    ASSERT_TRUE(Choose(1));
+    ASSERT_TRUE(Page());
+    EXPECT_EQ(Shown().substr(0, 8), "「図書館");
+    HL_SetLocalTime(nullptr);
 }
 
 }  // namespace

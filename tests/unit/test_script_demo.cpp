@@ -29,11 +29,12 @@ class DemoScene : public ScriptTest {
         for (int k = 0; k < 100000 && !ChoiceActive && !ScriptFault; k++) Step(0);
         ASSERT_EQ(ScriptFault, 0u);
         ASSERT_EQ(ChoiceActive, 1u) << "the scene did not reach its title menu";
-        EXPECT_EQ(ChoiceCount, 4);
+        EXPECT_EQ(ChoiceCount, 5);
         EXPECT_STREQ(ChoiceText[0], "はじめから");
-        EXPECT_STREQ(ChoiceText[1], "終了");
-        EXPECT_STREQ(ChoiceText[2], "動きの見本");
-        EXPECT_STREQ(ChoiceText[3], "名前を決める");
+        EXPECT_STREQ(ChoiceText[1], "つづきから");
+        EXPECT_STREQ(ChoiceText[2], "終了");
+        EXPECT_STREQ(ChoiceText[3], "動きの見本");
+        EXPECT_STREQ(ChoiceText[4], "名前を決める");
     }
 };
 

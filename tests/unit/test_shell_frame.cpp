@@ -58,9 +58,10 @@ TEST_F(Frame, EachBusyMemberHoldsTheScenario) {
         {"EditBox0Check", [](u32 v) { EditBoxes[0].CheckBusy = v; }},
         {"EditBox1Check", [](u32 v) { EditBoxes[1].CheckBusy = v; }},
         {"MovieWait", [](u32 v) { MovieWait = v; }},
-        {"LoadPending", [](u32 v) { LoadPending = v; }},
+        // The screen changes' second halves wait for a fade that does not end here.
+        {"LoadPending", [](u32 v) { LoadPending = v; ScreenFadeStart = 1000; ScreenFadeTime = 100000; }},
         {"LoadFinished", [](u32 v) { LoadFinished = v; }},
-        {"TitlePending", [](u32 v) { TitlePending = v; }},
+        {"TitlePending", [](u32 v) { TitlePending = v; ScreenFadeStart = 1000; ScreenFadeTime = 100000; }},
         {"Quitting", [](u32 v) { Quitting = v; }},
     };
     for (const Member& m : members) {

@@ -329,6 +329,10 @@ void OSB_DrawNow(void);
 int OSB_MessageBox(const char* textUtf8, const char* captionUtf8, u32 type);
 u32 OSB_Time(void);
 void OSB_Sleep(u32 ms);
+struct OS_SYSTEMTIME;
+void OSB_LocalTime(OS_SYSTEMTIME* t);
+// The local time of the machine's own clock (both back ends use it).
+void OSI_SystemLocalTime(OS_SYSTEMTIME* t);
 int OSB_EnumDisplayMode(u32 index, OS_DEVMODE* mode);
 u32 OSB_DesktopBitsPerPixel(void);
 // Full screen on or off for the program's real window.

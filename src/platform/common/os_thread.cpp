@@ -1,5 +1,7 @@
 // Threads and recursive locks over the standard library; the clock and sleep
 // go to the back end (the headless one steps its clock by hand).
+#include <time.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -148,3 +150,20 @@ u32 OS_timeGetTime(void) { return OSB_Time(); }
 void OS_timeBeginPeriod(u32) {}
 void OS_timeEndPeriod(u32) {}
 void OS_Sleep(u32 ms) { OSB_Sleep(ms); }
+
+void OSI_SystemLocalTime(OS_SYSTEMTIME* t) {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm tm;
+    localtime_r(&ts.tv_sec, &tm);
+    t->wYear = (u16)(tm.tm_year + 1900);
+    t->wMonth = (u16)(tm.tm_mon + 1);
+    t->wDayOfWeek = (u16)tm.tm_wday;
+    t->wDay = (u16)tm.tm_mday;
+    t->wHour = (u16)tm.tm_hour;
+    t->wMinute = (u16)tm.tm_min;
+    t->wSecond = (u16)(tm.tm_sec > 59 ? 59 : tm.tm_sec);
+    t->wMilliseconds = (u16)(ts.tv_nsec / 1000000);
+}
+
+void OS_GetLocalTime(OS_SYSTEMTIME* t) { OSB_LocalTime(t); }

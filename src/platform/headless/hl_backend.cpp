@@ -38,6 +38,9 @@ void ClockChanged() {
     std::lock_guard<std::mutex> g(ClockLock);
     ClockMoved.notify_all();
 }
+// A fixed local time, when the test has set one.
+bool FixedLocalTime = false;
+OS_SYSTEMTIME LocalTime = {};
 HL_FileFaultHook FaultHook = nullptr;
 void* FaultContext = nullptr;
 
@@ -76,6 +79,7 @@ void HL_ResetBackend(void) {
     OSI_FileFault = nullptr;
     FaultHook = nullptr;
     FaultContext = nullptr;
+    FixedLocalTime = false;
     OS_ClearLinkFreeFolders();
 }
 
@@ -195,6 +199,23 @@ u32 OSB_Time(void) {
         return (u32)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start)
             .count();
     return Clock;
+}
+
+void HL_SetLocalTime(const OS_SYSTEMTIME* t) {
+    std::lock_guard<std::mutex> g(HlLock);
+    FixedLocalTime = t != nullptr;
+    if (t) LocalTime = *t;
+}
+
+void OSB_LocalTime(OS_SYSTEMTIME* t) {
+    {
+        std::lock_guard<std::mutex> g(HlLock);
+        if (FixedLocalTime) {
+            *t = LocalTime;
+            return;
+        }
+    }
+    OSI_SystemLocalTime(t);
 }
 
 void OSB_Sleep(u32 ms) {

@@ -15,6 +15,7 @@
 #include "platform/os_dialog.h"
 #include "platform/os_misc.h"
 #include "platform/os_sound.h"
+#include "platform/os_thread.h"
 #include "platform/os_window.h"
 
 // Forgets every window, menu, GDI object, cursor, queued message, answer and
@@ -25,6 +26,9 @@ void HL_Reset(void);
 // ---- clock and sleep ------------------------------------------------------------
 void HL_SetTime(u32 ms);
 void HL_AdvanceTime(u32 ms);
+// The local time OS_GetLocalTime reports from now on; null: the machine's
+// own (the default).
+void HL_SetLocalTime(const OS_SYSTEMTIME* t);
 // When on (the default), OS_Sleep(n) advances the clock by n ms and returns
 // at once.  When off, it waits n real milliseconds and leaves the clock alone.
 void HL_SetSleepAdvancesClock(int on);

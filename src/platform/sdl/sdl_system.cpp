@@ -106,6 +106,8 @@ u32 OSB_Time(void) {
 
 void OSB_Sleep(u32 ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+void OSB_LocalTime(OS_SYSTEMTIME* t) { OSI_SystemLocalTime(t); }
+
 int OSB_MessageBox(const char* textUtf8, const char* captionUtf8, u32 type) {
     SDL_MessageBoxButtonData buttons[2];
     int n = 0;
