@@ -3,7 +3,8 @@
 # screen with the picture scaled up (no menu bar, no frame); the menu bar
 # appears when the pointer touches the top edge and goes when it moves down;
 # the bar's "ｳｨﾝﾄﾞｳ(&W)" returns to the 640 by 480 window with its menu, at
-# its old place; and quitting there saves the window mode.
+# its old place; and quitting there saves the window mode.  A game whose
+# start-up mode is full screen starts so, and quitting there saves it.
 set -u
 source "$2/tests/desktop/lib.sh"
 dt_init "$1" "$2"
@@ -96,4 +97,32 @@ dt_click "$wid" $((dx + 1 + 18 + 35)) $((dy + 1 + 20 + 48 + 12))
 dt_expect_exit "$pid" 0 20
 mode=$(od -An -tu1 -j3 -N1 "$game/SAV/TALVEK35.SAV" | tr -d ' ')
 [ "$mode" = 0 ] || dt_fail "the system save file says full screen ($mode)"
+
+# The start-up mode "full screen" (byte 14 of the system save file).
+printf '\002' | dd of="$game/SAV/TALVEK35.SAV" bs=1 seek=14 conv=notrunc status=none
+xdotool mousemove --sync $((sw / 2)) $((sh / 2))
+dt_start game2 "$DT_BUILD/talvek35" "$game"
+pid=$DT_PID
+dt_wait_window "$title" 20 "$pid"
+wid=$DT_WID
+wait_geometry "$sw" "$sh"
+sleep 1
+wait_bar no
+dt_note "started in full screen"
+# The END question over the scaled game area; "はい" at its place scaled up.
+dt_close "$wid"
+sleep 1
+python3 - "$sw" "$sh" "$dx" "$dh" > "$DT_TMP/yes.txt" << 'PY'
+import sys
+sw, sh, dx, dh = map(int, sys.argv[1:])
+scale = min(sw / 640, sh / 480)
+ox, oy = (sw - 640 * scale) // 2, (sh - 480 * scale) // 2
+x, y = dx + 1 + 18 + 35, (480 - dh) // 2 + 1 + 20 + 48 + 12
+print(int(ox + x * scale), int(oy + y * scale))
+PY
+read -r yx yy < "$DT_TMP/yes.txt"
+xdotool mousemove --sync "$yx" "$yy" click 1
+dt_expect_exit "$pid" 0 20
+mode=$(od -An -tu1 -j3 -N1 "$game/SAV/TALVEK35.SAV" | tr -d ' ')
+[ "$mode" = 1 ] || dt_fail "the system save file says the window ($mode) after a run in full screen"
 echo "ok"
