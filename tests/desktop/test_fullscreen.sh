@@ -17,6 +17,16 @@ printf 'idle:\n    WAIT 60000\n    JUMP idle\n' > "$DT_TMP/quiet.txt"
 "$DT_BUILD/talvek-tool" seen asm "$DT_TMP/quiet.txt" "$game/TXT/SEEN0000.TXT" || dt_fail "cannot assemble the scene"
 
 read -r sw sh < <(xdotool getdisplaygeometry)
+# Where the picture lies on the screen in full screen: scaled up with its
+# aspect kept, centred.  scaled X Y prints the screen position of game-area
+# position X,Y.
+scaled() {
+    python3 -c 'import sys
+sw, sh, x, y = map(int, sys.argv[1:])
+s = min(sw / 640, sh / 480)
+print(int((sw - 640 * s) // 2 + x * s), int((sh - 480 * s) // 2 + y * s))' "$sw" "$sh" "$1" "$2"
+}
+read -r _ top < <(scaled 0 0)
 
 title=$(dt_demo_title)
 dt_start game "$DT_BUILD/talvek35" "$game"
@@ -37,13 +47,13 @@ wait_geometry() {
         sleep 0.1
     done
 }
-# wait_bar yes|no: the menu bar strip at the top right of the screen is
+# wait_bar yes|no: the menu bar strip at the top right of the picture is
 # drawn (not the black picture) or not, within 5 s.
 wait_bar() {
     local end=$((SECONDS + 5)) px
     while :; do
         dt_screenshot "$DT_TMP/bar.png"
-        px=$(dt_pixel "$DT_TMP/bar.png" $((sw - 4)) 4)
+        px=$(dt_pixel "$DT_TMP/bar.png" $((sw - 4)) $((top + 4)))
         if [ "$1" = yes ] && [ "$px" != 000000 ]; then return 0; fi
         if [ "$1" = no ] && [ "$px" = 000000 ]; then return 0; fi
         [ $SECONDS -lt $end ] || dt_fail "menu bar shown: expected $1, top right pixel $px"
@@ -112,15 +122,7 @@ dt_note "started in full screen"
 # The END question over the scaled game area; "はい" at its place scaled up.
 dt_close "$wid"
 sleep 1
-python3 - "$sw" "$sh" "$dx" "$dh" > "$DT_TMP/yes.txt" << 'PY'
-import sys
-sw, sh, dx, dh = map(int, sys.argv[1:])
-scale = min(sw / 640, sh / 480)
-ox, oy = (sw - 640 * scale) // 2, (sh - 480 * scale) // 2
-x, y = dx + 1 + 18 + 35, (480 - dh) // 2 + 1 + 20 + 48 + 12
-print(int(ox + x * scale), int(oy + y * scale))
-PY
-read -r yx yy < "$DT_TMP/yes.txt"
+read -r yx yy < <(scaled $((dx + 1 + 18 + 35)) $(((480 - dh) / 2 + 1 + 20 + 48 + 12)))
 xdotool mousemove --sync "$yx" "$yy" click 1
 dt_expect_exit "$pid" 0 20
 mode=$(od -An -tu1 -j3 -N1 "$game/SAV/TALVEK35.SAV" | tr -d ' ')
