@@ -10,11 +10,9 @@ source "$2/tests/desktop/lib.sh"
 dt_init "$1" "$2"
 export SDL_AUDIODRIVER=dummy
 
-dt_copy_demo registry
+# The picture stays black, so that the bar stands out.
+dt_quiet_demo
 game=$DT_GAME
-# Its scene only waits, so that the picture stays black and the bar stands out.
-printf 'idle:\n    WAIT 60000\n    JUMP idle\n' > "$DT_TMP/quiet.txt"
-"$DT_BUILD/talvek-tool" seen asm "$DT_TMP/quiet.txt" "$game/TXT/SEEN0000.TXT" || dt_fail "cannot assemble the scene"
 
 read -r sw sh < <(xdotool getdisplaygeometry)
 # Where the picture lies on the screen in full screen: scaled up with its
@@ -99,11 +97,8 @@ dt_note "back in the window"
 # Quitting in the window ("はい" of the END question) saves the window mode.
 dt_close "$wid"
 sleep 1
-dw=$((2 + 200))
-dh=$((20 + 2 + 90))
-dx=$(((640 - dw) / 2))
-dy=$((menu + (480 - dh) / 2))
-dt_click "$wid" $((dx + 1 + 18 + 35)) $((dy + 1 + 20 + 48 + 12))
+read -r yx yy < <(dt_end_yes)
+dt_click "$wid" "$yx" $((menu + yy))
 dt_expect_exit "$pid" 0 20
 mode=$(od -An -tu1 -j3 -N1 "$game/SAV/TALVEK35.SAV" | tr -d ' ')
 [ "$mode" = 0 ] || dt_fail "the system save file says full screen ($mode)"
@@ -122,7 +117,7 @@ dt_note "started in full screen"
 # The END question over the scaled game area; "はい" at its place scaled up.
 dt_close "$wid"
 sleep 1
-read -r yx yy < <(scaled $((dx + 1 + 18 + 35)) $(((480 - dh) / 2 + 1 + 20 + 48 + 12)))
+read -r yx yy < <(scaled $(dt_end_yes))
 xdotool mousemove --sync "$yx" "$yy" click 1
 dt_expect_exit "$pid" 0 20
 mode=$(od -An -tu1 -j3 -N1 "$game/SAV/TALVEK35.SAV" | tr -d ' ')
