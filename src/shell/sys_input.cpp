@@ -165,8 +165,6 @@ void Act(u8 action) {
     }
 }
 
-// Skipping ends and the page is drawn again as it stands.
-
 // The input method of an editable box opens while the box has the focus.
 void BoxInputMethod(OS_HWND box, u32 code) {
     if (code != EN_SETFOCUS && code != EN_KILLFOCUS) return;
@@ -222,7 +220,7 @@ bool SYS_LoadFromMenu(void) {
 }
 
 bool SYS_FocusStaysWithGame(OS_HWND receiver) {
-    // The MCI movie window too, with the movie player.
+    // The MCI movie window's handle: with the movie player.
     return receiver != 0 && (receiver == MainWnd || receiver == FullScreenMenuWnd ||
                              receiver == EditBoxes[0].Window || receiver == EditBoxes[1].Window);
 }
