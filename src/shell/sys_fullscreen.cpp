@@ -11,8 +11,18 @@
 #include "shell/sys_input.h"
 #include "shell/sys_main.h"
 #include "shell/sys_menu.h"
+#include "sound/snd_sound.h"
 
 void SYS_EnterFullScreen(void) {
+    // Entered by the menu while the window still counts as minimised from
+    // full screen (nothing minimised it, as without a window manager): it
+    // is minimised no more, the sound comes back here, and the maximise
+    // below does not enter again.
+    if (MinimizedFromFullScreen) {
+        MinimizedFromFullScreen = 0;
+        Minimized = 0;
+        SND_ApplyVolumes();
+    }
     // 1, 2.
     FullScreen = 1;
     FocusChangeExpected = 1;

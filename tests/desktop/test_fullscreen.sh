@@ -79,6 +79,20 @@ xdotool mousemove --sync $((sw / 2)) $((sh / 2))
 wait_bar no
 dt_note "the bar hides below it"
 
+# Another program takes the keyboard: full screen ends, the game's window
+# goes back to its size (minimised, where a window manager minimises).
+dt_start probe "$DT_BUILD/tests/talvek-input-probe"
+probe=$DT_PID
+dt_wait_window "input probe" 20 "$probe"
+dt_focus "$DT_WID"
+wait_geometry 640 "$h"
+kill "$probe"
+dt_note "leaves full screen when another program has the keyboard"
+dt_focus "$wid"
+dt_key "$wid" alt+w
+wait_geometry "$sw" "$sh"
+sleep 1
+
 # The bar's "ｳｨﾝﾄﾞｳ(&W)" (Alt+W while the bar has the keyboard): the
 # window again, at its place, with its menu bar.
 xdotool mousemove --sync $((sw / 2)) 0

@@ -99,32 +99,53 @@ TEST(FullScreenWaysIn, ItemMaximiseAndRestore) {
         bool possible;
         int way;  // 0 the menu item, 1 maximise, 2 restore after a focus loss
         u32 full;
+        bool lostFocus;  // left full screen by a focus loss first
     };
     const Case cases[] = {
-        {"menu item", true, 0, 1},           {"maximise box", true, 1, 1},
-        {"restore after focus loss", true, 2, 1}, {"menu item without the mode", false, 0, 0},
-        {"maximise box without the mode", false, 1, 0},
+        {"menu item", true, 0, 1, false},
+        {"maximise box", true, 1, 1, false},
+        {"restore after focus loss", true, 2, 1, true},
+        // Where nothing minimised the window, its menu is still there.
+        {"menu item after focus loss", true, 0, 1, true},
+        {"menu item without the mode", false, 0, 0, false},
+        {"maximise box without the mode", false, 1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetEverything();
         if (!c.possible) HL_SetDisplayModes({{800, 600, 32, 60}}, 32);
         StartWithoutGameThread();
-        if (c.way == 0) HL_MenuCommand(MainWnd, MENU_FULLSCREEN);
-        if (c.way == 1) HL_WindowState(MainWnd, SIZE_MAXIMIZED);
-        if (c.way == 2) {
+        if (c.lostFocus) {
             SYS_EnterFullScreen();
             HL_FocusLost(MainWnd);
             PumpAsTheLoopDoes();
             SYS_IdlePass();
             ASSERT_EQ(MinimizedFromFullScreen, 1u);
-            HL_WindowState(MainWnd, SIZE_RESTORED);
+            ASSERT_EQ(HL_FindDialog("FULLSCREENMENU"), 0u);
         }
+        if (c.way == 0) HL_MenuCommand(MainWnd, MENU_FULLSCREEN);
+        if (c.way == 1) HL_WindowState(MainWnd, SIZE_MAXIMIZED);
+        if (c.way == 2) HL_WindowState(MainWnd, SIZE_RESTORED);
         PumpAsTheLoopDoes();
         EXPECT_EQ(FullScreen, c.full);
         EXPECT_EQ(HL_IsFullScreen(), (int)c.full);
         EXPECT_EQ(OS_GetMenu(MainWnd), c.full ? 0u : MainMenu);
         EXPECT_EQ(MinimizedFromFullScreen, 0u);
+        EXPECT_EQ(HL_FindDialog("FULLSCREENMENU"), FullScreenMenuWnd) << "one menu bar";
+        EXPECT_EQ(Minimized, 0u);
+        if (c.full) {
+            OS_POINT top{0, 0};
+            OS_ScreenToClient(MainWnd, &top);
+            EXPECT_EQ(top.x, 0);
+            EXPECT_EQ(top.y, 0);
+            EXPECT_FALSE(OS_IsIconic(MainWnd));
+        }
+        if (c.full) {
+            // Leaving destroys it; none is left behind.
+            WindowModeRequest = 1;
+            SYS_IdlePass();
+            EXPECT_EQ(HL_FindDialog("FULLSCREENMENU"), 0u);
+        }
     }
 }
 
