@@ -12,8 +12,16 @@ static const OS_MenuItemTemplate MainMenuItems[] = {
     {15, "ｾｰﾌﾞ(&S)"}, {16, "ﾛｰﾄﾞ(&L)"}, {17, "ｵｰﾄ/[ﾏﾆｭｱﾙ](&A)"}, {18, "設定(&O)"},
 };
 
+// The full-screen menu bar: the same commands, "back to the window" in
+// place of full screen.
+static const OS_MenuItemTemplate FullScreenMenuItems[] = {
+    {20, "終了(&X)"}, {21, "ﾀｲﾄﾙ(&T)"}, {22, "ｳｨﾝﾄﾞｳ(&W)"},         {23, "早送り(&G)"},
+    {24, "ｾｰﾌﾞ(&S)"}, {25, "ﾛｰﾄﾞ(&L)"}, {26, "ｵｰﾄ/[ﾏﾆｭｱﾙ](&A)"}, {27, "設定(&O)"},
+};
+
 static const OS_MenuTemplate Menus[] = {
     {"Talvek35", 8, MainMenuItems},
+    {"TALVEK35MENU", 8, FullScreenMenuItems},
 };
 
 // The confirmation dialogs: their procedures place the controls.
@@ -47,6 +55,9 @@ static const OS_DialogControl DiscErrorControls[] = {
 static const OS_DialogTemplate Dialogs[] = {
     {"END", "終了", QUESTION_STYLE, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 3, EndControls},
     {"RESTART", "タイトルに戻る", QUESTION_STYLE, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 3, RestartControls},
+    // The full-screen menu bar: a strip at the top of the screen that its
+    // procedure sizes, holding only its menu.
+    {"FULLSCREENMENU", "", WS_POPUP | WS_BORDER, 0, 0, 0, 0, "TALVEK35MENU", nullptr, 0, 0, 0, nullptr},
     {"DISCERROR", "ディスクエラー", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 6,
      DiscErrorControls},
 };

@@ -50,7 +50,7 @@ static u16 AlphaOf(u8 opacity) {
 void SUB_PutSettingsBlock(u8* block) {
     u8* b = block - SYSSAVE_SETTINGS_OFFSET;
     memset(block, 0, SYSSAVE_SETTINGS_BYTES);
-    b[3] = FullScreen || FullScreenKept ? 1 : 0;
+    b[3] = FullScreen ? 1 : 0;
     PutBE32(b + 4, (u32)WindowX);
     PutBE32(b + 8, (u32)WindowY);
     b[12] = (u8)SkipUnreadAllowed;

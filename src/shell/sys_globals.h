@@ -107,6 +107,14 @@
     G(u32, DialogOpen, 0)                 \
     G(u32, FocusChangeExpected, 0)
 
+// Another program's window and where it was before full screen changed the
+// display.
+struct SavedWindowPlacement {
+    OS_HWND Window;
+    OS_WINDOWPLACEMENT Placement;
+};
+#define SAVED_PLACEMENTS_MAX 8192
+
 // Window state, the menus and the held keys that the dialogs take over.
 #define SYS_GLOBALS_WINDOW(G, A)          \
     G(u32, Minimized, 0)                  \
@@ -119,7 +127,8 @@
     G(OS_HWND, FullScreenMenuWnd, 0)      \
     G(OS_HMENU, FullScreenMenu, 0)        \
     G(u32, WindowModeRequest, 0)          \
-    G(u32, FullScreenKept, 0)             \
+    A(SavedWindowPlacement, SavedWindowPlacements, SAVED_PLACEMENTS_MAX) \
+    G(u16, SavedWindowPlacementCount, 0)  \
     G(u32, LastInputTime, 0)              \
     G(u32, CursorShown, 1)                \
     G(u32, ScreenSaverWasActive, 1)       \

@@ -204,7 +204,7 @@ static void FullScreenSteps(void) {
         SYS_UpdateTitleMenu();
         SYS_UpdateSaveLoadMenu();
         SYS_UpdateAutoMenu();
-        OS_ShowWindow(OS_FindWindow("Shell_TrayWnd", nullptr), SW_SHOWNORMAL);
+        SYS_RestoreOtherWindows();
         OS_SetFocus(MainWnd);
         FocusChangeExpected = 0;
     }
@@ -221,7 +221,7 @@ static void FullScreenSteps(void) {
         MinimizedFromFullScreen = 1;
         MenuPopupOpen = 0;
         SND_MuteAllStreams();
-        OS_ShowWindow(OS_FindWindow("Shell_TrayWnd", nullptr), SW_SHOWNORMAL);
+        SYS_RestoreOtherWindows();
         FocusChangeExpected = 0;
     }
 }

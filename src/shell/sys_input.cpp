@@ -165,23 +165,6 @@ void Act(u8 action) {
     }
 }
 
-// Skipping ends and the page is drawn again as it stands.
-void EndSkipping(void) {
-    HoldSkip = 0;
-    SkipMode = 0;
-    CtrlHeld = 0;
-    SYS_RedrawAfterSkip();
-}
-
-void ToggleAuto(void) {
-    OS_DeleteMenu(MainMenu, MENU_AUTO_POSITION, MF_BYPOSITION);
-    AutoMenuItemInfo.dwTypeData = AutoMode == 0 ? MENU_AUTO_ON_TEXT : MENU_AUTO_OFF_TEXT;
-    AutoMode = AutoMode ? 0 : 1;
-    AutoMenuItemInfo.wID = MENU_AUTO;
-    OS_InsertMenuItem(MainMenu, MENU_AUTO_POSITION, TRUE, &AutoMenuItemInfo);
-    OS_DrawMenuBar(MainWnd);
-}
-
 // The input method of an editable box opens while the box has the focus.
 void BoxInputMethod(OS_HWND box, u32 code) {
     if (code != EN_SETFOCUS && code != EN_KILLFOCUS) return;
@@ -191,6 +174,56 @@ void BoxInputMethod(OS_HWND box, u32 code) {
 }
 
 }  // namespace
+
+void SYS_EndSkipping(void) {
+    HoldSkip = 0;
+    SkipMode = 0;
+    CtrlHeld = 0;
+    SYS_RedrawAfterSkip();
+}
+
+void SYS_ToggleAutoMenu(OS_HMENU menu, u32 id, OS_HWND wnd) {
+    OS_DeleteMenu(menu, MENU_AUTO_POSITION, MF_BYPOSITION);
+    AutoMenuItemInfo.dwTypeData = AutoMode == 0 ? MENU_AUTO_ON_TEXT : MENU_AUTO_OFF_TEXT;
+    AutoMode = AutoMode ? 0 : 1;
+    AutoMenuItemInfo.wID = id;
+    OS_InsertMenuItem(menu, MENU_AUTO_POSITION, TRUE, &AutoMenuItemInfo);
+    OS_DrawMenuBar(wnd);
+}
+
+bool SYS_SkipFromMenu(void) {
+    if (!SkipAllowed || BacklogActive || SkipMode || !(SaveLoadEnabled || !MenuLock) || SysSceneActive ||
+        SaveRequest || SnapshotReady || (ChoiceActive && SkipThroughChoices))
+        return false;
+    SkipMode = 1;
+    return true;
+}
+
+bool SYS_SaveFromMenu(void) {
+    if (SysSceneActive || SnapshotReady) return false;
+    HoldSkip = 0;
+    SkipMode = 0;
+    SaveRequest = 1;
+    SYS_UpdateTitleMenu();
+    SYS_UpdateSaveLoadMenu();
+    return true;
+}
+
+bool SYS_LoadFromMenu(void) {
+    if (SysSceneActive) return false;
+    HoldSkip = 0;
+    SkipMode = 0;
+    LoadRequest = 1;
+    SYS_UpdateTitleMenu();
+    SYS_UpdateSaveLoadMenu();
+    return true;
+}
+
+bool SYS_FocusStaysWithGame(OS_HWND receiver) {
+    // The MCI movie window's handle: with the movie player.
+    return receiver != 0 && (receiver == MainWnd || receiver == FullScreenMenuWnd ||
+                             receiver == EditBoxes[0].Window || receiver == EditBoxes[1].Window);
+}
 
 bool SYS_KeysFree(void) {
     for (const KeyRec& k : KeyTable)
@@ -291,41 +324,21 @@ OS_LRESULT SYS_OnCommand(OS_WPARAM wParam, OS_LPARAM lParam) {
     SYS_GameLocked lock;
     switch (id) {
         case MENU_TITLE:
-            if (HoldSkip || SkipMode) EndSkipping();
+            if (HoldSkip || SkipMode) SYS_EndSkipping();
             FocusChangeExpected = 1;
             DialogOpen = 1;
             SYS_OpenRestartDialog();
             break;
         case MENU_FULLSCREEN:
             if (FullScreenPossible) {
-                // SYS_EnterFullScreen: with full-screen mode
+                SYS_EnterFullScreen();
                 MenuPopupOpen = 0;
             }
             break;
-        case MENU_SKIP:
-            if (SkipAllowed && !BacklogActive && !SkipMode && (SaveLoadEnabled || !MenuLock) && !SysSceneActive &&
-                !SaveRequest && !SnapshotReady && (!ChoiceActive || !SkipThroughChoices))
-                SkipMode = 1;
-            break;
-        case MENU_SAVE:
-            if (!SysSceneActive && !SnapshotReady) {
-                HoldSkip = 0;
-                SkipMode = 0;
-                SaveRequest = 1;
-                SYS_UpdateTitleMenu();
-                SYS_UpdateSaveLoadMenu();
-            }
-            break;
-        case MENU_LOAD:
-            if (!SysSceneActive) {
-                HoldSkip = 0;
-                SkipMode = 0;
-                LoadRequest = 1;
-                SYS_UpdateTitleMenu();
-                SYS_UpdateSaveLoadMenu();
-            }
-            break;
-        case MENU_AUTO: ToggleAuto(); break;
+        case MENU_SKIP: SYS_SkipFromMenu(); break;
+        case MENU_SAVE: SYS_SaveFromMenu(); break;
+        case MENU_LOAD: SYS_LoadFromMenu(); break;
+        case MENU_AUTO: SYS_ToggleAutoMenu(MainMenu, MENU_AUTO, MainWnd); break;
         case MENU_SETTINGS:
             // SYS_OptionDlgProc: with the settings dialog (DialogOpen = 1, the
             // OPTION dialog shown, the main window disabled); the item is
@@ -354,8 +367,7 @@ OS_LRESULT SYS_OnSize(u32 sizeType) {
     if (MinimizedFromFullScreen) {
         MinimizedFromFullScreen = 0;
         SND_ApplyVolumes();
-        // SYS_EnterFullScreen: with full-screen mode (the restore goes back
-        // to full screen)
+        SYS_EnterFullScreen();  // the restore goes back to full screen
         return 0;
     }
     if (sizeType == SIZE_RESTORED && Minimized) {
@@ -365,7 +377,7 @@ OS_LRESULT SYS_OnSize(u32 sizeType) {
         SND_MuteAllStreams();
         Minimized = 1;
     } else if (sizeType == SIZE_MAXIMIZED && !FullScreen && FullScreenPossible) {
-        // SYS_EnterFullScreen: with full-screen mode (maximising enters it)
+        SYS_EnterFullScreen();  // the maximise box is the way into full screen
     }
     return 0;
 }
@@ -373,14 +385,9 @@ OS_LRESULT SYS_OnSize(u32 sizeType) {
 OS_LRESULT SYS_OnKillFocus(OS_HWND receiver) {
     if (GameThreadStop) return 0;
     SYS_GameLocked lock;
-    if (HoldSkip || SkipMode) EndSkipping();
+    if (HoldSkip || SkipMode) SYS_EndSkipping();
     if (FullScreen && !FocusChangeExpected) {
-        // The focus stays with the game when it goes to one of its own
-        // windows: the main window, the menu bar, an editable box (or the
-        // MCI movie window, with the movie player).
-        bool ours = receiver != 0 && (receiver == MainWnd || receiver == FullScreenMenuWnd ||
-                                      receiver == EditBoxes[0].Window || receiver == EditBoxes[1].Window);
-        FullScreenFocusLost = ours ? 0 : 1;
+        FullScreenFocusLost = SYS_FocusStaysWithGame(receiver) ? 0 : 1;
         if (FullScreenFocusLost) {
             if (FullScreenMenuShown) {
                 OS_ShowWindow(FullScreenMenuWnd, SW_HIDE);

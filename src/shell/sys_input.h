@@ -44,6 +44,21 @@ bool SYS_KeysFree(void);
 bool SYS_NoKeyHeld(void);
 // The player hid the message window over a page of text.
 bool SYS_WindowHiddenByUser(void);
+// Skipping ends: HoldSkip, SkipMode and CtrlHeld cleared, the page redrawn.
+void SYS_EndSkipping(void);
+// The commands that the window menu and the full-screen menu bar share: each
+// returns whether it acted.  Skip: SkipMode on, when skipping may start;
+// Save and Load: their request, unless a system scene runs (or a snapshot
+// waits, for Save).
+bool SYS_SkipFromMenu(void);
+bool SYS_SaveFromMenu(void);
+bool SYS_LoadFromMenu(void);
+// Auto/Manual: the mode toggled and the item's text with it, in the menu
+// given (by item id), and the window's menu bar drawn.
+void SYS_ToggleAutoMenu(OS_HMENU menu, u32 id, OS_HWND wnd);
+// The window that takes the focus belongs to the game (the main window, the
+// full-screen menu bar, an editable text-input box).
+bool SYS_FocusStaysWithGame(OS_HWND receiver);
 // The redraws after a skip ends: the name plate, the text and the choices
 // that the page shows.
 void SYS_RedrawAfterSkip(void);

@@ -207,13 +207,11 @@ void SYS_Initialize(void) {
         }
     }
 
-    // 10. The start-up screen mode.  The game starts in the window; when the
-    // mode asks for full screen, the saved mode is kept for the system save
-    // file, so that a run does not lose it.
+    // 10. The start-up screen mode: full screen when chosen, or as at the
+    // last exit, and when the display has the mode; else the window.
     u32 wantFull = FullScreenPossible && (StartupScreenMode == 2 || (StartupScreenMode != 1 && FullScreen == 1));
-    // SYS_EnterFullScreen: with full-screen mode, when wantFull
-    FullScreenKept = wantFull && FullScreen == 1 ? 1 : 0;
     FullScreen = 0;
+    if (wantFull) SYS_EnterFullScreen();
 
     // 11. The maker's banner of the settings dialog.
     BannerBitmap = OS_LoadBitmap("BMP_BUNNER");

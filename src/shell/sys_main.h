@@ -50,10 +50,27 @@ u32 SYS_IdleSleepMs(u32 dialogOpen, u32 moviePlaying, u32 anyLoadLatched);
 struct TextInputBox;
 void SYS_CloseTextBox(TextInputBox* box, int keepText);
 
+// Full screen: the other windows' placements kept, the screen saver off,
+// the main window without menu and frame over the 640 by 480 mode, and the
+// menu bar made (hidden).  Callers hold GameLock.
+void SYS_EnterFullScreen(void);
+// EnumWindows callbacks: keep the placement of each visible, titled window
+// other than the main window (the first SAVED_PLACEMENTS_MAX of them), and
+// put a kept one back.  Both return TRUE, to go on.
+int SYS_SaveWindowPlacementProc(OS_HWND wnd, OS_LPARAM parameter);
+int SYS_RestoreWindowPlacementProc(OS_HWND wnd, OS_LPARAM parameter);
+// The full-screen menu bar's procedure.
+intptr_t SYS_FullScreenMenuDlgProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);
+// Hides the full-screen menu bar and gives the main window the focus.
+void SYS_HideAuxWindow(void);
+
 // Leaves full screen for the window: the menu bar gone, the screen saver and
 // the display mode as they were, the window menu back, the given window
 // style, and the window at WindowX, WindowY with its 640 by 480 client area.
 void SYS_RestoreWindowMode(u32 style, u32 posFlags);
+// After full screen: the taskbar shown and the other windows put back where
+// they were.
+void SYS_RestoreOtherWindows(void);
 
 // Executors the idle pass runs for latched work.  Each takes GameLock for
 // its own changes and clears its Latched and Busy flags when done.  Filled at

@@ -14,10 +14,14 @@
 #define MENU_AUTO 17
 #define MENU_SETTINGS 18
 // ... and of the full-screen menu bar, which carries the same commands.
+#define FSMENU_QUIT 20
 #define FSMENU_TITLE 21
+#define FSMENU_WINDOW 22
+#define FSMENU_SKIP 23
 #define FSMENU_SAVE 24
 #define FSMENU_LOAD 25
 #define FSMENU_AUTO 26
+#define FSMENU_SETTINGS 27
 // The Auto/Manual item's place in both menus, and its texts with auto mode
 // on and off.
 #define MENU_AUTO_POSITION 6

@@ -45,7 +45,7 @@ static OS_LRESULT OnClose(void) {
     // Back to the window; FullScreen stays 1, the settings were written.
     if (FullScreen == 1) {
         SYS_RestoreWindowMode(0x10CA0000, 0);
-        OS_ShowWindow(OS_FindWindow("Shell_TrayWnd", nullptr), SW_SHOWNORMAL);
+        SYS_RestoreOtherWindows();
     }
 
     SYS_FreeGdi();

@@ -95,6 +95,24 @@ dt_copy_demo() {
     fi
 }
 
+# dt_quiet_demo: dt_copy_demo with the registry file, its first scene
+# replaced by one that only waits, so that the picture stays black.
+dt_quiet_demo() {
+    dt_copy_demo registry
+    printf 'idle:\n    WAIT 60000\n    JUMP idle\n' > "$DT_TMP/quiet.txt"
+    "$DT_BUILD/talvek-tool" seen asm "$DT_TMP/quiet.txt" "$DT_GAME/TXT/SEEN0000.TXT" ||
+        dt_fail "cannot assemble the scene"
+}
+
+# dt_end_yes: prints "X Y", the middle of the END question's "はい" in the
+# game area (the question is 200 by 90 client pixels below its caption,
+# inside a one-pixel frame, centred over the game area; "はい" is at
+# (18, 48), 70 by 24).
+dt_end_yes() {
+    local dw=$((2 + 200)) dh=$((20 + 2 + 90))
+    echo $(((640 - dw) / 2 + 1 + 18 + 35)) $(((480 - dh) / 2 + 1 + 20 + 48 + 12))
+}
+
 # dt_start NAME COMMAND [ARGS...]: runs the command in the background with
 # its output in $DT_TMP/NAME.log; DT_PID is its process id.
 dt_start() {

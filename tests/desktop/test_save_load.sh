@@ -33,8 +33,9 @@ play_wait_change() {
 play_quit() {
     dt_close "$PLAY_WID"
     sleep 1
-    local dw=$((2 + 200)) dh=$((20 + 2 + 90))
-    dt_click "$PLAY_WID" $(((640 - dw) / 2 + 1 + 18 + 35)) $((PLAY_MENU + (480 - dh) / 2 + 1 + 20 + 48 + 12))
+    local yx yy
+    read -r yx yy < <(dt_end_yes)
+    dt_click "$PLAY_WID" "$yx" $((PLAY_MENU + yy))
     dt_expect_exit "$PLAY_PID" 0 20
 }
 

@@ -8,12 +8,10 @@ dt_init "$1" "$2"
 export SDL_AUDIODRIVER=dummy
 
 # A copy of the demo game with a registry file naming it, so the run writes
-# its system save file there and not into the build.
-dt_copy_demo registry
+# its system save file there and not into the build; its scene only waits,
+# so that the picture stays black.
+dt_quiet_demo
 game=$DT_GAME
-# Its scene only waits, so that the picture stays black.
-printf 'idle:\n    WAIT 60000\n    JUMP idle\n' > "$DT_TMP/quiet.txt"
-"$DT_BUILD/talvek-tool" seen asm "$DT_TMP/quiet.txt" "$game/TXT/SEEN0000.TXT" || dt_fail "cannot assemble the scene"
 
 title=$(dt_demo_title)
 dt_start game "$DT_BUILD/talvek35" "$game"
@@ -41,13 +39,9 @@ centre=$(dt_pixel "$DT_TMP/question.png" $((wx + 320)) $((wy + menu + 240)))
 [ "$centre" != 000000 ] || dt_fail "no END dialog over the game area"
 kill -0 "$pid" 2>/dev/null || dt_fail "the program ended without an answer"
 
-# The dialog is centred over the game area: 200 by 90 client pixels below
-# its caption, inside a one-pixel frame; "はい" is at (18, 48), 70 by 24.
-dw=$((2 + 200))
-dh=$((20 + 2 + 90))
-dx=$(((640 - dw) / 2))
-dy=$((menu + (480 - dh) / 2))
-dt_click "$wid" $((dx + 1 + 18 + 35)) $((dy + 1 + 20 + 48 + 12))
+# The dialog is centred over the game area.
+read -r yx yy < <(dt_end_yes)
+dt_click "$wid" "$yx" $((menu + yy))
 dt_expect_exit "$pid" 0 20
 [ -f "$game/SAV/TALVEK35.SAV" ] || dt_fail "no system save file written"
 echo "ok"

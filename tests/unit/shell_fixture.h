@@ -60,7 +60,9 @@ inline const std::string& UseTestGame() {
         mkdir(game.c_str(), 0755);
         for (const char* sub : {"CUR", "TXT", "BPX", "MSK", "QSN", "SAV", "Mov"})
             mkdir((game + "/" + sub).c_str(), 0755);
-        WriteBytes(game + "/TALVEK35.DAT", BuildDat(DatFields()));
+        DatFields dat;
+        dat.startupMode = 1;  // the window, whatever the last run left
+        WriteBytes(game + "/TALVEK35.DAT", BuildDat(dat));
         WriteBytes(game + "/BPX/TALVEK35.BPX", BlankSheet());
         // Scene 0 waits (for 24 days) at its first command.
         WriteBytes(game + "/TXT/SEEN0000.TXT", {0, 0, 0x00, 0x08, 0x00, 0x7F, 0xFF, 0xFF, 0xFF});

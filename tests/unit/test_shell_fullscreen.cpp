@@ -1,8 +1,10 @@
-// Leaving full screen from the idle pass, its menu bar and the pointer's
-// auto-hide.
+// Full screen: the ways in, the other windows' placements, the menu bar and
+// its commands; leaving it from the idle pass, and the pointer's auto-hide.
 #include <algorithm>
+#include <functional>
 
 #include "platform/os_misc.h"
+#include "shell/sys_menu.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -11,26 +13,273 @@ struct FullScreenExit : ::testing::Test {
     void SetUp() override {
         ResetEverything();
         StartWithoutGameThread();
-        // As full screen leaves the main window: no menu, no frame, 640 by 480.
         WindowX = 30;
         WindowY = 40;
-        FullScreen = 1;
-        FullScreenMenuShown = 0;
-        OS_SetMenu(MainWnd, 0);
-        OS_SetWindowLong(MainWnd, GWL_STYLE, WS_VISIBLE);
-        OS_SetWindowPos(MainWnd, OS_HWND_TOP, 0, 0, 640, 480, SWP_FRAMECHANGED);
-        // A stand-in for the menu bar window, with a procedure of its own.
-        OS_WNDCLASS bar = {};
-        bar.className = "FullScreenBar";
-        bar.proc = OS_DefWindowProc;
-        OS_RegisterClass(&bar);
-        FullScreenMenuWnd = OS_CreateWindowEx(0, "FullScreenBar", "", WS_POPUP, 0, 0, 640, FullScreenMenuHideY,
-                                              MainWnd, 0, nullptr);
+        SYS_EnterFullScreen();
         // The pointer in the middle of the picture, away from the bar.
         MouseY = 300;
         HL_TakeLog();
     }
+    static void Pump() { PumpAsTheLoopDoes(); }
+    // The bar shown by the pointer at the top edge, as the idle pass does.
+    static void ShowBar() {
+        MouseY = 0;
+        SYS_IdlePass();
+        ASSERT_EQ(FullScreenMenuShown, 1u);
+        MouseY = 10;
+    }
+    static std::string ItemText(OS_HMENU menu, u32 pos, u32* id) {
+        char text[64];
+        u32 state;
+        if (!OS_GetMenuItemAt(menu, pos, id, &state, text, sizeof text)) return "";
+        return text;
+    }
 };
+
+// Windows of other programs, as the window list gives them.
+OS_HWND OtherWindow(const char* title, i32 x, i32 y, bool visible = true) {
+    static bool registered = false;
+    if (!registered) {
+        OS_WNDCLASS wc = {};
+        wc.className = "OtherProgram";
+        wc.proc = OS_DefWindowProc;
+        OS_RegisterClass(&wc);
+        registered = true;
+    }
+    return OS_CreateWindowEx(0, "OtherProgram", title, WS_CAPTION | (visible ? WS_VISIBLE : 0), x, y, 200, 100, 0, 0,
+                             nullptr);
+}
+
+TEST_F(FullScreenExit, EnteringLeavesTheMainWindowBareOverTheModeWithTheBarHidden) {
+    EXPECT_EQ(FullScreen, 1u);
+    EXPECT_EQ(HL_IsFullScreen(), 1);
+    EXPECT_EQ(OS_ScreenSaverActive(), 0);
+    EXPECT_EQ(OS_GetMenu(MainWnd), 0u);
+    EXPECT_EQ((u32)OS_GetWindowLong(MainWnd, GWL_STYLE), WS_VISIBLE);
+    EXPECT_TRUE(OS_IsZoomed(MainWnd));
+    OS_RECT rc = HL_WindowRect(MainWnd);
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_EQ(rc.top, 0);
+    EXPECT_EQ(rc.right, 640);
+    EXPECT_EQ(rc.bottom, 480);
+    // The bar: hidden, along the top edge, holding its own menu.
+    ASSERT_TRUE(OS_IsWindow(FullScreenMenuWnd));
+    EXPECT_FALSE(HL_IsVisible(FullScreenMenuWnd));
+    EXPECT_EQ(FullScreenMenuShown, 0u);
+    rc = HL_WindowRect(FullScreenMenuWnd);
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_EQ(rc.top, 0);
+    EXPECT_EQ(rc.right, 640);
+    EXPECT_EQ(rc.bottom, FullScreenMenuHideY);
+    EXPECT_EQ(FullScreenMenu, OS_GetMenu(FullScreenMenuWnd));
+    const char* texts[] = {"終了(&X)",  "ﾀｲﾄﾙ(&T)",  "ｳｨﾝﾄﾞｳ(&W)",        "早送り(&G)",
+                           "ｾｰﾌﾞ(&S)", "ﾛｰﾄﾞ(&L)", "ｵｰﾄ/[ﾏﾆｭｱﾙ](&A)", "設定(&O)"};
+    ASSERT_EQ(OS_GetMenuItemCount(FullScreenMenu), 8);
+    for (u32 i = 0; i < 8; i++) {
+        u32 id;
+        EXPECT_EQ(ItemText(FullScreenMenu, i, &id), texts[i]);
+        EXPECT_EQ(id, 20 + i);
+    }
+    // The menu state is the bar's now: the scene waits at no page, so Save
+    // and Load are greyed; the settings have no way in yet.
+    EXPECT_EQ(MenuItemEnabled(FullScreenMenu, FSMENU_TITLE), 1);
+    EXPECT_EQ(MenuItemEnabled(FullScreenMenu, FSMENU_SAVE), 0);
+    EXPECT_EQ(MenuItemEnabled(FullScreenMenu, FSMENU_LOAD), 0);
+    EXPECT_EQ(MenuItemEnabled(FullScreenMenu, FSMENU_SETTINGS), 0);
+    EXPECT_EQ(OS_GetFocus(), MainWnd);
+    EXPECT_EQ(FocusChangeExpected, 0u);
+    EXPECT_EQ(WindowX, 30) << "the window's position is kept for the way back";
+}
+
+// The menu item, the maximise box and the restore after a focus loss all
+// enter full screen; without the 640 by 480 mode the first two do nothing.
+TEST(FullScreenWaysIn, ItemMaximiseAndRestore) {
+    struct Case {
+        const char* what;
+        bool possible;
+        int way;  // 0 the menu item, 1 maximise, 2 restore after a focus loss
+        u32 full;
+        bool lostFocus;  // left full screen by a focus loss first
+    };
+    const Case cases[] = {
+        {"menu item", true, 0, 1, false},
+        {"maximise box", true, 1, 1, false},
+        {"restore after focus loss", true, 2, 1, true},
+        // Where nothing minimised the window, its menu is still there.
+        {"menu item after focus loss", true, 0, 1, true},
+        {"menu item without the mode", false, 0, 0, false},
+        {"maximise box without the mode", false, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetEverything();
+        if (!c.possible) HL_SetDisplayModes({{800, 600, 32, 60}}, 32);
+        StartWithoutGameThread();
+        if (c.lostFocus) {
+            SYS_EnterFullScreen();
+            HL_FocusLost(MainWnd);
+            PumpAsTheLoopDoes();
+            SYS_IdlePass();
+            ASSERT_EQ(MinimizedFromFullScreen, 1u);
+            ASSERT_EQ(HL_FindDialog("FULLSCREENMENU"), 0u);
+        }
+        if (c.way == 0) HL_MenuCommand(MainWnd, MENU_FULLSCREEN);
+        if (c.way == 1) HL_WindowState(MainWnd, SIZE_MAXIMIZED);
+        if (c.way == 2) HL_WindowState(MainWnd, SIZE_RESTORED);
+        PumpAsTheLoopDoes();
+        EXPECT_EQ(FullScreen, c.full);
+        EXPECT_EQ(HL_IsFullScreen(), (int)c.full);
+        EXPECT_EQ(OS_GetMenu(MainWnd), c.full ? 0u : MainMenu);
+        EXPECT_EQ(MinimizedFromFullScreen, 0u);
+        EXPECT_EQ(HL_FindDialog("FULLSCREENMENU"), FullScreenMenuWnd) << "one menu bar";
+        EXPECT_EQ(Minimized, 0u);
+        if (c.full) {
+            OS_POINT top{0, 0};
+            OS_ScreenToClient(MainWnd, &top);
+            EXPECT_EQ(top.x, 0);
+            EXPECT_EQ(top.y, 0);
+            EXPECT_FALSE(OS_IsIconic(MainWnd));
+        }
+        if (c.full) {
+            // Leaving destroys it; none is left behind.
+            WindowModeRequest = 1;
+            SYS_IdlePass();
+            EXPECT_EQ(HL_FindDialog("FULLSCREENMENU"), 0u);
+        }
+    }
+}
+
+// Other programs' windows: the visible ones with a title are kept (up to
+// the table's size) and put back when full screen ends.
+TEST_F(FullScreenExit, OtherWindowsGoBackToTheirPlacements) {
+    SavedWindowPlacementCount = 0;
+    std::vector<OS_HWND> others;
+    for (int i = 0; i < 12; i++) others.push_back(OtherWindow("editor", 10 * i, 5 * i));
+    OS_HWND hidden = OtherWindow("hidden", 1, 2, false), untitled = OtherWindow("", 3, 4);
+    for (OS_HWND w : others) SYS_SaveWindowPlacementProc(w, 0);
+    SYS_SaveWindowPlacementProc(hidden, 0);
+    SYS_SaveWindowPlacementProc(untitled, 0);
+    SYS_SaveWindowPlacementProc(MainWnd, 0);
+    EXPECT_EQ(SavedWindowPlacementCount, 12u);
+    EXPECT_EQ(SavedWindowPlacements[0].Placement.length, 44u);
+    // The display change moves them; leaving puts each one back.
+    for (OS_HWND w : others) OS_SetWindowPos(w, 0, 0, 0, 640, 480, SWP_NOZORDER);
+    OS_SetWindowPos(untitled, 0, 0, 0, 640, 480, SWP_NOZORDER);
+    for (OS_HWND w : others) SYS_RestoreWindowPlacementProc(w, 0);
+    SYS_RestoreWindowPlacementProc(untitled, 0);
+    for (int i = 0; i < 12; i++) {
+        OS_RECT rc = HL_WindowRect(others[(size_t)i]);
+        EXPECT_EQ(rc.left, 10 * i);
+        EXPECT_EQ(rc.top, 5 * i);
+        EXPECT_EQ(rc.right - rc.left, 200);
+    }
+    EXPECT_EQ(HL_WindowRect(untitled).left, 0) << "an untitled window keeps what the change did";
+    // Past the table's size further windows are skipped.
+    SavedWindowPlacementCount = SAVED_PLACEMENTS_MAX;
+    OS_HWND late = OtherWindow("late", 7, 8);
+    SYS_SaveWindowPlacementProc(late, 0);
+    EXPECT_EQ(SavedWindowPlacementCount, SAVED_PLACEMENTS_MAX);
+    for (u32 i = 0; i < SAVED_PLACEMENTS_MAX; i++) ASSERT_NE(SavedWindowPlacements[i].Window, late);
+}
+
+// Each command of the bar does what the window menu's does and hides the bar.
+TEST_F(FullScreenExit, TheBarsCommands) {
+    struct Case {
+        const char* what;
+        u32 id;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"back to the window", FSMENU_WINDOW, [] { return WindowModeRequest == 1; }},
+        {"title", FSMENU_TITLE, [] { return HL_FindDialog("RESTART") != 0 && DialogOpen == 1 && SkipMode == 0; }},
+        {"skip", FSMENU_SKIP, [] { return SkipMode == 1; }},
+        {"save", FSMENU_SAVE, [] { return SaveRequest == 1 && SkipMode == 0; }},
+        {"load", FSMENU_LOAD, [] { return LoadRequest == 1; }},
+        {"quit", FSMENU_QUIT, [] { return HL_FindDialog("END") != 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        MenuLock = 0;  // skipping may start
+        if (c.id != FSMENU_SKIP) SkipMode = 1;
+        OS_EnableMenuItem(FullScreenMenu, c.id, MF_BYCOMMAND | MF_ENABLED);
+        ShowBar();
+        HL_MenuCommand(FullScreenMenuWnd, c.id);
+        Pump();
+        EXPECT_TRUE(c.done());
+        EXPECT_EQ(FullScreenMenuShown, 0u);
+        EXPECT_FALSE(HL_IsVisible(FullScreenMenuWnd));
+        EXPECT_EQ(FullScreen, 1u);
+    }
+}
+
+// "ｳｨﾝﾄﾞｳ(&W)" returns to the window, and the Auto/Manual text chosen in
+// full screen is the window menu's too.
+TEST_F(FullScreenExit, TheAutoTextChosenInFullScreenStaysInTheWindow) {
+    ShowBar();
+    HL_MenuCommand(FullScreenMenuWnd, FSMENU_AUTO);
+    Pump();
+    EXPECT_EQ(AutoMode, 1u);
+    u32 id;
+    EXPECT_EQ(ItemText(FullScreenMenu, MENU_AUTO_POSITION, &id), "[ｵｰﾄ]/ﾏﾆｭｱﾙ(&A)");
+    EXPECT_EQ(id, (u32)FSMENU_AUTO);
+    HL_MenuCommand(FullScreenMenuWnd, FSMENU_WINDOW);
+    Pump();
+    SYS_IdlePass();
+    EXPECT_EQ(FullScreen, 0u);
+    EXPECT_EQ(HL_IsFullScreen(), 0);
+    EXPECT_EQ(ItemText(MainMenu, MENU_AUTO_POSITION, &id), "[ｵｰﾄ]/ﾏﾆｭｱﾙ(&A)");
+    EXPECT_EQ(id, (u32)MENU_AUTO);
+    OS_RECT rc = HL_WindowRect(MainWnd);
+    EXPECT_EQ(rc.left, 30);
+    EXPECT_EQ(rc.top, 40);
+    EXPECT_EQ((u32)OS_GetWindowLong(MainWnd, GWL_STYLE) & WS_MAXIMIZEBOX, WS_MAXIMIZEBOX);
+}
+
+// Alt shows the bar and gives it the keys; Alt+F4 there asks the quit
+// question as on the main window, and a key let go below the bar hides it.
+TEST_F(FullScreenExit, TheBarsKeys) {
+    HL_Key(VK_MENU, 1);
+    Pump();
+    EXPECT_EQ(FullScreenMenuShown, 1u);
+    EXPECT_EQ(OS_GetFocus(), FullScreenMenuWnd);
+    HL_Key(VK_F4, 1);
+    Pump();
+    EXPECT_NE(HL_FindDialog("END"), 0u);
+    EXPECT_EQ(FullScreenMenuShown, 0u);
+    HL_Key(VK_F4, 0);
+    HL_Key(VK_MENU, 0);
+    Pump();
+    OS_DestroyWindow(HL_FindDialog("END"));
+    DialogOpen = 0;
+    FocusChangeExpected = 0;
+    // The pointer below the bar when a key is let go there.
+    ShowBar();
+    OS_SetFocus(FullScreenMenuWnd);
+    HL_MouseMove(MainWnd, 100, 300);
+    HL_Key(VK_SHIFT, 1);
+    HL_Key(VK_SHIFT, 0);
+    Pump();
+    EXPECT_EQ(MouseY, 300);
+    EXPECT_EQ(FullScreenMenuShown, 0u);
+    EXPECT_EQ(OS_GetFocus(), MainWnd);
+}
+
+// Another program taking the focus from the bar hides it, stops skipping,
+// and the idle pass leaves full screen, minimised.
+TEST_F(FullScreenExit, LosingTheFocusFromTheBar) {
+    ShowBar();
+    ASSERT_EQ(OS_GetFocus(), FullScreenMenuWnd);
+    SkipMode = 1;
+    HL_FocusLost(MainWnd);
+    Pump();
+    EXPECT_EQ(FullScreenFocusLost, 1u);
+    EXPECT_EQ(SkipMode, 0u);
+    EXPECT_EQ(FullScreenMenuShown, 0u);
+    SYS_IdlePass();
+    EXPECT_EQ(FullScreen, 0u);
+    EXPECT_TRUE(OS_IsIconic(MainWnd));
+}
 
 TEST_F(FullScreenExit, BackToTheWindowWithItsMenuAndMaximiseBox) {
     WindowModeRequest = 1;

@@ -274,10 +274,10 @@ TEST_F(Input, TheBacklogGreysTitleSaveAndLoad) {
     EXPECT_EQ(Enabled(MENU_LOAD), 1);
 }
 
-// Full screen and the settings have no way in yet: their items are greyed
-// from the start and send nothing.
+// The settings have no way in yet: their item is greyed from the start and
+// sends nothing.  Full screen's item is never greyed.
 TEST_F(Input, ItemsWithoutTheirTargetsAreGreyed) {
-    EXPECT_EQ(Enabled(MENU_FULLSCREEN), 0);
+    EXPECT_EQ(Enabled(MENU_FULLSCREEN), 1);
     EXPECT_EQ(Enabled(MENU_SETTINGS), 0);
     HL_MenuCommand(MainWnd, MENU_SETTINGS);
     Pump();

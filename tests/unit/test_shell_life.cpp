@@ -172,31 +172,41 @@ TEST_F(Life, NoFullScreenModeAtTheDesktopDepthLeavesFullScreenImpossible) {
     EXPECT_EQ(FullScreen, 0u);
 }
 
-// The game starts in the window; a saved full-screen mode that the start-up
-// mode would have entered stays in the system save file after the run.
-TEST_F(Life, TheSavedFullScreenModeOutlivesARunInTheWindow) {
+// The start-up screen mode: full screen when chosen, or as at the last exit,
+// on a display that has the mode; the mode the run ended in is saved.
+TEST_F(Life, TheStartUpScreenModeAndTheSavedOne) {
     struct Case {
         const char* what;
         u8 startupMode, saved;
         bool fullScreenPossible;
-        u8 written;
+        u8 full;
     };
     const Case cases[] = {
-        {"as at the last exit", 0, 1, true, 1},
+        {"as at the last exit, full screen", 0, 1, true, 1},
+        {"as at the last exit, window", 0, 0, true, 0},
+        {"full screen chosen", 2, 0, true, 1},
         {"window chosen", 1, 1, true, 0},
         {"no full-screen mode", 0, 1, false, 0},
+        {"full screen chosen, no full-screen mode", 2, 1, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto run = [&c] {
+        // full: the screen mode the run starts in (-1: any, the run that
+        // makes the save file).
+        auto run = [&c](int full) {
             ResetEverything();
             if (!c.fullScreenPossible) HL_SetDisplayModes({{800, 600, 32, 60}}, 32);
             StartWithoutGameThread();
-            EXPECT_EQ(FullScreen, 0u);
+            if (full >= 0) {
+                EXPECT_EQ(FullScreen, (u32)full);
+                EXPECT_EQ(HL_IsFullScreen(), full);
+                EXPECT_EQ(OS_IsWindow(FullScreenMenuWnd), full);
+            }
             SYS_RequestQuit();
             SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
+            EXPECT_EQ(HL_IsFullScreen(), 0) << "the display mode is given back at exit";
         };
-        run();
+        run(-1);
         char path[512];
         ASSERT_TRUE(OS_NativePath((std::string(SaveFolder) + "TALVEK35.SAV").c_str(), path, sizeof path));
         std::vector<u8> save = ReadBytes(path);
@@ -204,8 +214,8 @@ TEST_F(Life, TheSavedFullScreenModeOutlivesARunInTheWindow) {
         save[3] = c.saved;
         save[14] = c.startupMode;
         WriteBytes(path, save);
-        run();
-        EXPECT_EQ(ReadBytes(path)[3], c.written);
+        run(c.full);
+        EXPECT_EQ(ReadBytes(path)[3], c.full);
     }
 }
 

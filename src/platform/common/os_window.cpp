@@ -345,15 +345,20 @@ static void SendSize(OS_HWND wnd, u32 type) {
 }
 
 // Focus leaves a top-level window and everything in it (minimised, hidden).
+// WM_KILLFOCUS names the window's owner, which the window system activates
+// next (as when the window is destroyed).
 static void DropFocusFrom(OS_HWND top) {
     OS_HWND focus = OSI_Focus;
     if (focus && IsDescendantOrOwned(focus, top)) {
+        OS_HWND heir = 0;
         {
             std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
             LastFocus[top] = focus;
+            OSI_Window* w = OSI_GetWindow(top);
+            heir = w ? w->owner : 0;
         }
         OSI_Focus = 0;
-        OS_SendMessage(focus, WM_KILLFOCUS, 0, 0);
+        OS_SendMessage(focus, WM_KILLFOCUS, (OS_WPARAM)heir, 0);
     }
 }
 
