@@ -327,9 +327,9 @@ OS_LRESULT SYS_OnCommand(OS_WPARAM wParam, OS_LPARAM lParam) {
             break;
         case MENU_AUTO: ToggleAuto(); break;
         case MENU_SETTINGS:
-            // SYS_OptionDlgProc: with the settings dialog (DialogOpen = 1, the
-            // OPTION dialog shown, the main window disabled); the item is
-            // greyed until then.
+            FocusChangeExpected = 1;
+            DialogOpen = 1;
+            SYS_OpenOptionDialog();
             break;
         default: break;
     }

@@ -57,7 +57,4 @@ void SYS_InitMainMenu(void) {
     // SYS_EnterFullScreen: with full-screen mode; until then the item is
     // greyed, as it is when no 640 by 480 mode exists (FullScreenPossible 0).
     Enable(MainMenu, MENU_FULLSCREEN, false);
-    // SYS_OptionDlgProc (the OPTION dialog): with the settings dialog; until
-    // then the item is greyed.
-    Enable(MainMenu, MENU_SETTINGS, false);
 }

@@ -278,11 +278,6 @@ TEST_F(Input, TheBacklogGreysTitleSaveAndLoad) {
 // from the start and send nothing.
 TEST_F(Input, ItemsWithoutTheirTargetsAreGreyed) {
     EXPECT_EQ(Enabled(MENU_FULLSCREEN), 0);
-    EXPECT_EQ(Enabled(MENU_SETTINGS), 0);
-    HL_MenuCommand(MainWnd, MENU_SETTINGS);
-    Pump();
-    EXPECT_EQ(DialogOpen, 0u);
-    EXPECT_EQ(OS_IsWindowEnabled(MainWnd), 1);
 }
 
 TEST_F(Input, TheTitleItemAsksToReturnToTheTitle) {
