@@ -49,7 +49,7 @@ static const OS_DialogControl DiscErrorControls[] = {
 // The settings dialog: 107 controls of size 0 that its procedure places and
 // shows page by page.  The radio buttons are plain ones: the procedure checks
 // and clears them.
-#define SYS_OPTION_WEB_PAGE "https://talvek35.example.org/"
+#define SYS_OPTION_WEB_PAGE "https://talvek.example/"
 static const OS_DialogControl OptionControls[] = {
     {OS_CTRL_DEFBUTTON, 100, "OK", WS_TABSTOP, 0, 0, 0, 0},
     {OS_CTRL_BUTTON, 101, "ｷｬﾝｾﾙ", WS_TABSTOP, 0, 0, 0, 0},
