@@ -703,7 +703,7 @@ static intptr_t Defaults(void) {
         WindowOpacity = c.DefaultWindowOpacity;
 
         if (strcmp(MessageFontFace, DefaultFontFace) != 0) {
-            strncpy(MessageFontFace, DefaultFontFace, sizeof MessageFontFace - 1);
+            memcpy(MessageFontFace, DefaultFontFace, sizeof MessageFontFace - 1);
             MessageFontFace[sizeof MessageFontFace - 1] = 0;
             if (PageHasText) WaitIconSaved = 0;
             Refont();
