@@ -43,6 +43,14 @@ enum OS_ControlKind {
 #define ES_AUTOHSCROLL 0x0080u
 #define ES_READONLY 0x0800u
 #define ES_NUMBER 0x2000u
+#define ES_CENTER 0x0001u
+// Button styles: a radio button with BS_RADIOBUTTON is a plain one, which
+// the dialog checks and clears itself (without it radios are automatic).
+#define BS_PUSHBUTTON 0x0000u
+#define BS_DEFPUSHBUTTON 0x0001u
+#define BS_RADIOBUTTON 0x0004u
+// Combo box styles: CBS_SORT keeps the list sorted (without regard to case).
+#define CBS_SORT 0x0100u
 
 struct OS_DialogControl {
     OS_ControlKind kind;
@@ -122,11 +130,21 @@ OS_LRESULT OS_DefDlgProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM lPara
 // Converts template dialog units to pixels for a dialog made with units 1.
 int OS_MapDialogRect(OS_HWND dlg, OS_RECT* rect);
 
+// ---- timers ---------------------------------------------------------------------------
+// WM_TIMER (wParam: the id) comes to the window every `periodMs` through its
+// message queue when nothing else waits, as the window system's timers do;
+// setting an id again restarts it.  Timers end with the window.
+int OS_SetTimer(OS_HWND wnd, uintptr_t id, u32 periodMs);
+int OS_KillTimer(OS_HWND wnd, uintptr_t id);
+
 // ---- control messages -------------------------------------------------------------------
 #define BM_GETCHECK 0x00F0u
 #define BM_SETCHECK 0x00F1u
 #define BST_UNCHECKED 0u
 #define BST_CHECKED 1u
+#define BM_SETSTYLE 0x00F4u
+#define BM_SETIMAGE 0x00F7u
+#define IMAGE_BITMAP 0u
 #define DM_SETDEFID (WM_USER + 1)
 #define EM_LIMITTEXT 0x00C5u
 #define EM_SETSEL 0x00B1u
@@ -143,6 +161,7 @@ int OS_MapDialogRect(OS_HWND dlg, OS_RECT* rect);
 #define CB_GETLBTEXT 0x0148u
 #define CB_RESETCONTENT 0x014Bu
 #define CB_SETCURSEL 0x014Eu
+#define CB_FINDSTRINGEXACT 0x0158u
 #define CB_ERR (-1)
 #define TCM_GETCURSEL 0x130Bu
 #define TCM_SETCURSEL 0x130Cu

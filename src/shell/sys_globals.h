@@ -114,6 +114,30 @@ struct SavedWindowPlacement {
     OS_WINDOWPLACEMENT Placement;
 };
 #define SAVED_PLACEMENTS_MAX 8192
+// The settings dialog: the page shown, the settings of the last opening or
+// Apply, and the tracking of the system mixer.
+struct OptionSettingsRec {
+    u32 SkipUnreadAllowed, SkipThroughChoices, StartupScreenMode, SnowAnimation;
+    u32 TextSpeed, AutoSpeed;
+    u8 WindowColor[3];
+    u8 WindowOpacity;
+    char MessageFontFace[128];
+    u32 MasterReading, WaveReading;
+    u16 SeVolume, BgmVolume, VoiceVolume;
+    u32 VoiceDucking;
+};
+#define SYS_GLOBALS_OPTION(G, A)                      \
+    G(u32, OptionDlgPage, 0)                          \
+    G(OptionSettingsRec, OptionSavedSettings, {})     \
+    G(u32, OptionLastMasterReading, 0)                \
+    G(u32, OptionLastWaveReading, 0)                  \
+    G(u32, OptionMasterSetByDialog, 0)                \
+    G(u32, OptionWaveSetByDialog, 0)                  \
+    G(u32, OptionMasterEditGuard, 0)                  \
+    G(u32, OptionWaveEditGuard, 0)                    \
+    G(u32, OptionMasterTrackbarGuard, 0)              \
+    G(u32, OptionWaveTrackbarGuard, 0)                \
+    G(OS_HBITMAP, OptionInfoBitmap, 0)
 
 // Window state, the menus and the held keys that the dialogs take over.
 #define SYS_GLOBALS_WINDOW(G, A)          \
@@ -283,6 +307,7 @@ SYS_GLOBALS_TITLES(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_FOLDERS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_STARTUP(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_QUIT(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
+SYS_GLOBALS_OPTION(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_WINDOW(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_INPUT(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SYS_GLOBALS_LATCH(TALVEK_DECLARE_G, TALVEK_DECLARE_A)

@@ -340,9 +340,9 @@ OS_LRESULT SYS_OnCommand(OS_WPARAM wParam, OS_LPARAM lParam) {
         case MENU_LOAD: SYS_LoadFromMenu(); break;
         case MENU_AUTO: SYS_ToggleAutoMenu(MainMenu, MENU_AUTO, MainWnd); break;
         case MENU_SETTINGS:
-            // SYS_OptionDlgProc: with the settings dialog (DialogOpen = 1, the
-            // OPTION dialog shown, the main window disabled); the item is
-            // greyed until then.
+            FocusChangeExpected = 1;
+            DialogOpen = 1;
+            SYS_OpenOptionDialog();
             break;
         default: break;
     }

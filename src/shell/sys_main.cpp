@@ -252,6 +252,8 @@ void SYS_FreeGdi(void) {
     if (DialogFontBold) OS_DeleteObject(DialogFontBold);
     if (BannerBitmap) OS_DeleteObject(BannerBitmap);
     BannerBitmap = 0;
+    if (OptionInfoBitmap) OS_DeleteObject(OptionInfoBitmap);
+    OptionInfoBitmap = 0;
     WindowDC = GlyphDC = BackBufferDC = 0;
     BackBufferBitmap = 0;
     DialogFont = DialogFontBold = 0;

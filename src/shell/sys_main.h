@@ -137,3 +137,11 @@ void SYS_UnsubclassControl(OS_HWND dlg, int id);
 void SYS_OpenEndDialog(void);
 // Opens the RESTART question, shown, with the main window disabled.
 void SYS_OpenRestartDialog(void);
+
+// ---- the settings dialog ---------------------------------------------------------------
+intptr_t SYS_OptionDlgProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);
+// Adds a fixed-pitch TrueType face to the dialog's font list (param: the dialog).
+int SYS_AddFontFaceProc(const OS_LOGFONT* font, u32 fontType, OS_LPARAM param);
+// Opens the settings dialog (the caller has set FocusChangeExpected and
+// DialogOpen), shown, with the main window disabled.
+void SYS_OpenOptionDialog(void);

@@ -54,7 +54,6 @@ void SYS_UpdateAutoMenu(void) {
 }
 
 void SYS_InitMainMenu(void) {
-    // SYS_OptionDlgProc (the OPTION dialog): with the settings dialog; until
-    // then the item is greyed.
-    Enable(MainMenu, MENU_SETTINGS, false);
+    // Every item starts enabled; the state routines above grey the title,
+    // save and load items as the game goes.
 }

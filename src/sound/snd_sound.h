@@ -82,3 +82,9 @@ void SND_LevelStep(void);
 // Minimised: every buffer silent; restored: the group volumes back.
 void SND_MuteAllStreams(void);
 void SND_ApplyVolumes(void);
+// Channels first to end - 1 at a level: the buffers that are not starting
+// silent or fading get its attenuation; with record, every channel of the
+// range takes it as its target.
+void SND_ApplyClassLevel(u32 first, u32 end, u32 level, int record);
+// 1 while any channel fades in or out.
+int SND_AnyChannelFading(void);

@@ -78,14 +78,8 @@ void SND_FadeOutStep(u32 k) {
 // Effects and music at the given levels: the volume of each buffer that is
 // not starting silent or fading, the target of every channel.
 static void SetGroupLevels(u32 se, u32 bgm) {
-    for (u32 k = 0; k < SND_CHANNEL_COUNT; k++) {
-        if (k >= SND_VOICE_FIRST && k < SND_BGM_FIRST) continue;
-        SndChannel& c = SndChannels[k];
-        u32 level = k < SND_VOICE_FIRST ? se : bgm;
-        if (c.Buffer && !c.StartSilent && !c.FadingIn && !c.FadingOut)
-            OS_DSBufferSetVolume(c.Buffer, SND_LevelToDecibels((i32)level));
-        c.TargetVolume = level;
-    }
+    SND_ApplyClassLevel(0, SND_VOICE_FIRST, se, 1);
+    SND_ApplyClassLevel(SND_BGM_FIRST, SND_CHANNEL_COUNT, bgm, 1);
 }
 
 void SND_LevelStep(void) {
@@ -127,4 +121,19 @@ void SND_ApplyVolumes(void) {
             OS_DSBufferSetVolume(c.Buffer, SND_LevelToDecibels((i32)SND_GroupVolume(k)));
     }
     OS_LeaveCriticalSection(&GameLock);
+}
+
+void SND_ApplyClassLevel(u32 first, u32 end, u32 level, int record) {
+    for (u32 k = first; k < end && k < SND_CHANNEL_COUNT; k++) {
+        SndChannel& c = SndChannels[k];
+        if (c.Buffer && !c.StartSilent && !c.FadingIn && !c.FadingOut)
+            OS_DSBufferSetVolume(c.Buffer, SND_LevelToDecibels((i32)level));
+        if (record) c.TargetVolume = level;
+    }
+}
+
+int SND_AnyChannelFading(void) {
+    for (const SndChannel& c : SndChannels)
+        if (c.FadingIn || c.FadingOut) return 1;
+    return 0;
 }

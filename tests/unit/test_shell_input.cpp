@@ -274,15 +274,10 @@ TEST_F(Input, TheBacklogGreysTitleSaveAndLoad) {
     EXPECT_EQ(Enabled(MENU_LOAD), 1);
 }
 
-// The settings have no way in yet: their item is greyed from the start and
-// sends nothing.  Full screen's item is never greyed.
-TEST_F(Input, ItemsWithoutTheirTargetsAreGreyed) {
+// The full-screen and settings items are enabled from the start.
+TEST_F(Input, TheFullScreenAndSettingsItemsStartEnabled) {
     EXPECT_EQ(Enabled(MENU_FULLSCREEN), 1);
-    EXPECT_EQ(Enabled(MENU_SETTINGS), 0);
-    HL_MenuCommand(MainWnd, MENU_SETTINGS);
-    Pump();
-    EXPECT_EQ(DialogOpen, 0u);
-    EXPECT_EQ(OS_IsWindowEnabled(MainWnd), 1);
+    EXPECT_EQ(Enabled(MENU_SETTINGS), 1);
 }
 
 TEST_F(Input, TheTitleItemAsksToReturnToTheTitle) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/common/os_internal.h"
+#include "platform/os_file.h"
 
 namespace {
 
@@ -34,6 +35,27 @@ std::vector<OS_HWND> ControlsOf(OS_HWND dlg) {
     for (auto& [h, w] : OSI_Windows)
         if (!w.destroyed && w.parent == dlg && w.kind == OSI_WK_CONTROL) out.push_back(h);
     return out;
+}
+
+// Compares CP932 texts without regard to the case of their ASCII letters
+// (the bytes of a two-byte character are compared as they are).
+int CompareNoCase(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    for (; i < a.size() && i < b.size(); i++) {
+        u8 x = (u8)a[i], y = (u8)b[i];
+        bool lead = OS_IsLeadByte(x);
+        if (!lead) {
+            if (x >= 'a' && x <= 'z') x = (u8)(x - 32);
+            if (y >= 'a' && y <= 'z') y = (u8)(y - 32);
+        }
+        if (x != y) return x < y ? -1 : 1;
+        if (lead && i + 1 < a.size() && i + 1 < b.size()) {
+            i++;
+            if (a[i] != b[i]) return (u8)a[i] < (u8)b[i] ? -1 : 1;
+        }
+    }
+    if (a.size() == b.size()) return 0;
+    return i < b.size() ? -1 : 1;
 }
 
 bool Focusable(OS_HWND h) {
@@ -75,9 +97,13 @@ OS_LRESULT OSI_ControlProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lPa
             case WM_GETFONT: return (OS_LRESULT)w->font;
             case BM_SETCHECK: w->check = (u32)wParam; break;
             case BM_GETCHECK: return (OS_LRESULT)w->check;
+            case BM_SETSTYLE:
+                if (w->ctrlKind == OS_CTRL_BUTTON || w->ctrlKind == OS_CTRL_DEFBUTTON)
+                    w->ctrlKind = (wParam & 0x0Fu) == BS_DEFPUSHBUTTON ? OS_CTRL_DEFBUTTON : OS_CTRL_BUTTON;
+                break;
             case TBM_SETRANGE:
-                w->trackMin = (i16)OS_LOWORD(lParam);
-                w->trackMax = (i16)OS_HIWORD(lParam);
+                w->trackMin = (u16)OS_LOWORD(lParam);
+                w->trackMax = (u16)OS_HIWORD(lParam);
                 w->trackPos = std::clamp(w->trackPos, w->trackMin, std::max(w->trackMin, w->trackMax));
                 break;
             case TBM_SETPOS:
@@ -86,11 +112,33 @@ OS_LRESULT OSI_ControlProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lPa
             case TBM_GETPOS: return (OS_LRESULT)w->trackPos;
             case TBM_SETTICFREQ:
             case TBM_SETPAGESIZE: return 0;
-            case CB_ADDSTRING:
-                w->items.push_back(lParam ? (const char*)lParam : "");
+            case CB_ADDSTRING: {
+                std::string item = lParam ? (const char*)lParam : "";
+                size_t at = w->items.size();
+                if (w->style & CBS_SORT)
+                    at = (size_t)(std::upper_bound(w->items.begin(), w->items.end(), item,
+                                                   [](const std::string& a, const std::string& b) {
+                                                       return CompareNoCase(a, b) < 0;
+                                                   }) -
+                                  w->items.begin());
+                w->items.insert(w->items.begin() + (long)at, item);
+                if (w->curSel >= (i32)at) w->curSel++;
                 g.unlock();
                 Changed();
-                return (OS_LRESULT)(w->items.size() - 1);
+                return (OS_LRESULT)at;
+            }
+            case CB_FINDSTRINGEXACT: {
+                // From the item after wParam (-1: from the top) round to it.
+                i32 n = (i32)w->items.size();
+                std::string want = lParam ? (const char*)lParam : "";
+                i32 start = (i32)wParam;
+                if (start < -1 || start >= n) start = -1;
+                for (i32 k = 1; k <= n; k++) {
+                    i32 i = (start + k) % n;
+                    if (CompareNoCase(w->items[(size_t)i], want) == 0) return i;
+                }
+                return CB_ERR;
+            }
             case CB_RESETCONTENT:
                 w->items.clear();
                 w->curSel = -1;
@@ -138,6 +186,7 @@ OS_LRESULT OSI_ControlProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lPa
                     OS_SendMessage(parent, WM_COMMAND,
                                    OS_MAKELONG(id, msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS), (OS_LPARAM)wnd);
                 return 0;
+            case BM_SETIMAGE:
             case STM_SETIMAGE: {
                 OS_LRESULT old = (OS_LRESULT)w->userData;
                 w->userData = lParam;
@@ -174,6 +223,14 @@ OS_LRESULT OSI_DialogWndProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM l
 
 OS_LRESULT OS_DefDlgProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam) {
     switch (msg) {
+        case DM_SETDEFID: {
+            {
+                std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+                if (OSI_Window* w = OSI_GetWindow(dlg)) w->defId = (u16)wParam;
+            }
+            Changed();
+            return TRUE;
+        }
         case WM_CLOSE:
             OS_SendMessage(dlg, WM_COMMAND, OS_MAKELONG(IDCANCEL, BN_CLICKED), (OS_LPARAM)OS_GetDlgItem(dlg, IDCANCEL));
             return 0;

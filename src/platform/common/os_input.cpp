@@ -348,6 +348,8 @@ void OSI_InputCommand(OS_HWND ctrl, u32 code) {
         OSI_Window* w = OSI_GetWindow(ctrl);
         if (t.kind == OS_CTRL_CHECKBOX) {
             w->check = w->check ? BST_UNCHECKED : BST_CHECKED;
+        } else if (w->style & BS_RADIOBUTTON) {
+            // A plain radio button: the dialog checks it itself.
         } else {
             // Automatic radio buttons: the neighbours in creation order form
             // the group.

@@ -41,6 +41,12 @@ OS_HWND MainWindow = 0;
 std::map<OS_HWND, OS_HWND> LastFocus;  // top-level -> focus it had when it was deactivated
 
 std::mutex QueueLock;
+struct OSI_Timer {
+    OS_HWND wnd;
+    uintptr_t id;
+    u32 period, due;
+};
+std::vector<OSI_Timer> Timers;  // under QueueLock
 std::deque<OS_MSG> Queue;
 bool QuitPosted = false;
 int QuitCode = 0;
@@ -165,6 +171,7 @@ void OSI_ResetWindows(void) {
     OSI_ResetInput();
     std::lock_guard<std::mutex> q(QueueLock);
     Queue.clear();
+    Timers.clear();
     QuitPosted = false;
     QuitCode = 0;
 }
@@ -817,8 +824,61 @@ void OS_PostQuitMessage(int exitCode) {
     QuitCode = exitCode;
 }
 
+// ---- timers ------------------------------------------------------------------------------
+int OS_SetTimer(OS_HWND wnd, uintptr_t id, u32 periodMs) {
+    if (!OS_IsWindow(wnd)) return 0;
+    u32 now = OSB_Time();
+    std::lock_guard<std::mutex> g(QueueLock);
+    for (OSI_Timer& t : Timers)
+        if (t.wnd == wnd && t.id == id) {
+            t.period = periodMs;
+            t.due = now + periodMs;
+            return 1;
+        }
+    Timers.push_back(OSI_Timer{wnd, id, periodMs, now + periodMs});
+    return 1;
+}
+
+int OS_KillTimer(OS_HWND wnd, uintptr_t id) {
+    std::lock_guard<std::mutex> g(QueueLock);
+    for (size_t i = 0; i < Timers.size(); i++)
+        if (Timers[i].wnd == wnd && Timers[i].id == id) {
+            Timers.erase(Timers.begin() + (long)i);
+            return 1;
+        }
+    return 0;
+}
+
+// A due timer's WM_TIMER (one per call); the timers of windows that are gone
+// are dropped.
+static int NextTimer(OS_MSG* msg, int remove) {
+    u32 now = OSB_Time();
+    // The windows are looked at without QueueLock (the model lock is never
+    // taken inside it).
+    std::vector<OS_HWND> gone;
+    {
+        std::lock_guard<std::mutex> g(QueueLock);
+        if (Timers.empty()) return 0;
+        for (const OSI_Timer& t : Timers) gone.push_back(t.wnd);
+    }
+    gone.erase(std::remove_if(gone.begin(), gone.end(), [](OS_HWND w) { return OS_IsWindow(w) != 0; }), gone.end());
+    std::lock_guard<std::mutex> g(QueueLock);
+    for (size_t i = 0; i < Timers.size(); i++) {
+        OSI_Timer& t = Timers[i];
+        if (std::find(gone.begin(), gone.end(), t.wnd) != gone.end()) {
+            Timers.erase(Timers.begin() + (long)i--);
+            continue;
+        }
+        if ((i32)(now - t.due) < 0) continue;
+        if (msg) *msg = OS_MSG{t.wnd, WM_TIMER, (OS_WPARAM)t.id, 0, now};
+        if (remove) t.due = now + t.period;
+        return 1;
+    }
+    return 0;
+}
+
 // The next message without waiting: posted messages first, then WM_QUIT, then
-// WM_PAINT for a window that needs painting.
+// WM_PAINT for a window that needs painting, then a due timer.
 static int NextMessage(OS_MSG* msg, int remove) {
     {
         std::lock_guard<std::mutex> g(QueueLock);
@@ -839,7 +899,7 @@ static int NextMessage(OS_MSG* msg, int remove) {
             if (msg) *msg = OS_MSG{h, WM_PAINT, 0, 0, OSB_Time()};
             return 1;
         }
-    return 0;
+    return NextTimer(msg, remove);
 }
 
 int OS_PeekMessage(OS_MSG* msg, int remove) {

@@ -191,7 +191,8 @@ SDLB_Ctrl CtrlFrom(const OSI_Window& w, ImVec2 origin, bool parentEnabled, OS_HF
     c.curSel = w.curSel;
     c.editLimit = w.editLimit;
     c.font = SDLB_FontKeyFor(w.font ? w.font : parentFont);
-    if (w.ctrlKind == OS_CTRL_PICTURE) c.bitmap = (OS_HBITMAP)w.userData;
+    if (w.ctrlKind == OS_CTRL_PICTURE || w.ctrlKind == OS_CTRL_BUTTON || w.ctrlKind == OS_CTRL_DEFBUTTON)
+        c.bitmap = (OS_HBITMAP)w.userData;
     return c;
 }
 
@@ -405,7 +406,7 @@ void StageAndUpload() {
     };
     for (const SDLB_Dialog& d : SDLB_Snap.dialogs)
         for (const SDLB_Ctrl& c : d.ctrls)
-            if (c.kind == OS_CTRL_PICTURE) want(c.bitmap);
+            if (c.bitmap) want(c.bitmap);
 }
 
 // ---- what the user did in a frame ------------------------------------------------------------------
@@ -538,6 +539,16 @@ void DrawButton(const SDLB_Ctrl& c) {
     ImU32 border = !c.enabled ? ColLightBorder : (hot || isDefault || FrameFocus == c.h) ? ColHotBorder : ColButtonBorder;
     DL->AddRect(c.p0, c.p1, border);
     if (isDefault && c.enabled) DL->AddRect(ImVec2(c.p0.x + 1, c.p0.y + 1), ImVec2(c.p1.x - 1, c.p1.y - 1), border);
+    // A button with a picture (BM_SETIMAGE) shows it centred.
+    auto pic = c.bitmap ? Bitmaps.find(c.bitmap) : Bitmaps.end();
+    if (pic != Bitmaps.end() && pic->second.valid) {
+        const Picture& p = pic->second;
+        ImVec2 q0(std::floor(c.p0.x + (c.p1.x - c.p0.x - (float)p.w) / 2),
+                  std::floor(c.p0.y + (c.p1.y - c.p0.y - (float)p.h) / 2));
+        DL->PushClipRect(c.p0, c.p1, true);
+        DL->AddImage(TextureOf(p), q0, ImVec2(q0.x + (float)p.w, q0.y + (float)p.h));
+        DL->PopClipRect();
+    }
     ImVec2 ts = TextSize(f, c.text);
     ImVec4 clip = Clip(c.p0, c.p1);
     Text(f, ImVec2(c.p0.x + (c.p1.x - c.p0.x - ts.x) / 2, c.p0.y + (c.p1.y - c.p0.y - f->FontSize) / 2),
