@@ -376,10 +376,11 @@ OS_LRESULT SYS_OnKillFocus(OS_HWND receiver) {
     if (HoldSkip || SkipMode) EndSkipping();
     if (FullScreen && !FocusChangeExpected) {
         // The focus stays with the game when it goes to one of its own
-        // windows: the main window, the menu bar, an editable box (or the
-        // MCI movie window, with the movie player).
+        // windows: the main window, the menu bar, an editable box or the
+        // MCI movie window.
         bool ours = receiver != 0 && (receiver == MainWnd || receiver == FullScreenMenuWnd ||
-                                      receiver == EditBoxes[0].Window || receiver == EditBoxes[1].Window);
+                                      receiver == EditBoxes[0].Window || receiver == EditBoxes[1].Window ||
+                                      receiver == MciWndHandle);
         FullScreenFocusLost = ours ? 0 : 1;
         if (FullScreenFocusLost) {
             if (FullScreenMenuShown) {
