@@ -46,11 +46,19 @@ foreach(entry "se_chime.wav;qsn;QSN/CHIME.QSN" "se_click.wav;qsn;QSN/CLICK.QSN" 
   list(APPEND DEMO_SOUND_OUTPUTS ${out})
 endforeach()
 
+# The movie of the motion sample, made by demo/movie/make_movie.sh.
+set(DEMO_MOVIE_OUTPUT ${DEMO_DIR}/Mov/SAMPLE.OGV)
+add_custom_command(OUTPUT ${DEMO_MOVIE_OUTPUT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_DIR}/Mov
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/demo/movie/sample.ogv ${DEMO_MOVIE_OUTPUT}
+  DEPENDS ${CMAKE_SOURCE_DIR}/demo/movie/sample.ogv
+  COMMENT "Demo movie Mov/SAMPLE.OGV")
+
 add_custom_command(OUTPUT ${DEMO_STAMP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_DIR}
   ${DEMO_FOLDER_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E touch ${DEMO_STAMP}
-  DEPENDS ${DEMO_CURSOR_OUTPUTS} ${DEMO_SOUND_OUTPUTS}
+  DEPENDS ${DEMO_CURSOR_OUTPUTS} ${DEMO_SOUND_OUTPUTS} ${DEMO_MOVIE_OUTPUT}
   COMMENT "Building the demo game")
 add_custom_target(demo ALL DEPENDS ${DEMO_STAMP})
 

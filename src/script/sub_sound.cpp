@@ -78,7 +78,6 @@ void Movie(u32 loop, u32 wait, u32 noClickStop) {
     MovieNoClickStop = noClickStop;
     MovieLoop = loop;
     MovieWait = wait;
-    // MOV_PlayDShow, MOV_PlayMciWnd: with the movie player (the idle pass's movie step).
 }
 
 }  // namespace

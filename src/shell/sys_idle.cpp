@@ -301,7 +301,9 @@ void SYS_IdlePass(void) {
     // G to K under GameLock.
     OS_EnterCriticalSection(&GameLock);
 
-    // G. MOV_PlayDShow, MOV_StopDShow, MOV_PlayMciWnd, MOV_StopMciWnd: with the movie player
+    // G. The movie: its end, rewind, start and stop.
+    MOV_Poll(DxVersion, &MovieStarted);
+
     // H. Pages advance on every pass while skipping.
     if (HoldSkip || SkipMode) SUB_PageNext();
 

@@ -220,9 +220,9 @@ bool SYS_LoadFromMenu(void) {
 }
 
 bool SYS_FocusStaysWithGame(OS_HWND receiver) {
-    // The MCI movie window's handle: with the movie player.
     return receiver != 0 && (receiver == MainWnd || receiver == FullScreenMenuWnd ||
-                             receiver == EditBoxes[0].Window || receiver == EditBoxes[1].Window);
+                             receiver == EditBoxes[0].Window || receiver == EditBoxes[1].Window ||
+                             receiver == MciWndHandle);
 }
 
 bool SYS_KeysFree(void) {

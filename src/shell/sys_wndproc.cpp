@@ -36,7 +36,8 @@ static OS_LRESULT OnClose(void) {
     for (int k = 0; k < 2; k++)
         if (EditBoxes[k].InUse) SYS_CloseTextBox(&EditBoxes[k], 0);
 
-    // 7. The movie: MOV_StopDShow or MOV_StopMciWnd, with the movie player.
+    // 7. The movie, with the player that played it.
+    MOV_Shutdown();
     // 8, 9. Every sound channel and its thread, then the device.
     SND_Shutdown();
 
@@ -101,8 +102,8 @@ OS_LRESULT SYS_WndProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam)
             if (GameThreadStop) return 0;
             return FullScreen ? 1 : 0;
         case MCIWNDM_NOTIFYMODE:
-            // MovieReplayRequest or MovieStopRequest when the MCI movie stops
-            // (MovieMethod 2, mode MCI_MODE_STOP): with the movie player
+            // The MCI movie stopped: played again when it loops, else ended.
+            MOV_OnNotifyMode((u32)lParam);
             return 0;
         case WM_DESTROY:
             OS_DeleteCriticalSection(&GameLock);

@@ -133,7 +133,10 @@ struct VoiceDiscStateRec {
     G(u16, DuckedBgmVolume, 0)           \
     G(u32, VoicePending, 0)
 
-// The movie requests that the movie commands write.
+// The movie requests that the movie commands write, and the player's state:
+// MovieMethod is 1 (the video window) or 2 (the MCI window) after the first
+// movie that started; MovieVideoWindow stands for the filter graph and its
+// video window.
 #define MOVIE_PATH_SIZE 400
 #define SND_GLOBALS_MOVIE(G, A)                 \
     A(char, MovieFilePath, MOVIE_PATH_SIZE)     \
@@ -142,7 +145,12 @@ struct VoiceDiscStateRec {
     G(u32, MovieLoop, 0)                        \
     G(u32, MovieNoClickStop, 0)                 \
     G(u32, MovieWait, 0)                        \
-    G(u32, MoviePlaying, 0)
+    G(u32, MoviePlaying, 0)                     \
+    G(u8, MovieMethod, 0)                       \
+    G(u32, MovieReplayRequest, 0)               \
+    G(OS_HWND, MovieVideoWindow, 0)             \
+    G(OS_HWND, MciWndHandle, 0)                 \
+    G(OS_RECT, MciSourceRect, {})
 
 SND_GLOBALS_CHANNELS(TALVEK_DECLARE_G, TALVEK_DECLARE_A)
 SND_GLOBALS_DEVICE(TALVEK_DECLARE_G, TALVEK_DECLARE_A)

@@ -88,3 +88,22 @@ void SND_ApplyVolumes(void);
 void SND_ApplyClassLevel(u32 first, u32 end, u32 level, int record);
 // 1 while any channel fades in or out.
 int SND_AnyChannelFading(void);
+
+// ---- movies ----------------------------------------------------------------------------------
+// The two players, on the UI thread under GameLock.  The start routines clear
+// MovieStartRequest and return 1 when the movie plays, 0 on any failure;
+// the stop routines are safe after a partial start and clear
+// MovieStopRequest, MovieWait and MoviePlaying.
+u32 MOV_PlayDShow(void);
+void MOV_StopDShow(void);
+u32 MOV_PlayMciWnd(void);
+void MOV_StopMciWnd(void);
+// The idle pass's movie step: end, rewind, start and stop, with the player
+// the DirectX version chooses; *started is 1 while a movie it started runs.
+void MOV_Poll(u32 dxVersion, u32* started);
+// The MCI window's mode notification (the main window's MCIWNDM_NOTIFYMODE).
+void MOV_OnNotifyMode(u32 mode);
+// Shutdown: stops the movie with the player that played it.
+void MOV_Shutdown(void);
+// The MCI zoom in percent that shows a movie of this width 640 pixels wide.
+u32 MOV_MciZoom(i32 width);

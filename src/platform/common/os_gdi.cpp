@@ -94,6 +94,8 @@ inline u32* BitmapPixel(OSI_GdiObject* b, i32 x, i32 y) {
 }
 }  // namespace
 
+OSI_Image* OSI_WindowImage(OS_HWND wnd) { return WindowImage(wnd); }
+
 void OSI_ResetGdi(void);
 
 // The bitmaps' bits go with the tables at the end of the process.

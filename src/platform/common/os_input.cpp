@@ -306,9 +306,10 @@ void OSI_InputMouse(OS_HWND top, u32 msg, i32 clientX, i32 clientY, i32 wheelDel
         if (!w) return;
         client = OSI_ClientRectScreen(*w);
         // Child windows over the client area (the script's text boxes) take
-        // the pointer where they are.
+        // the pointer where they are; a movie lets it through to the game.
         for (auto& [h, c] : OSI_Windows)
-            if (!c.destroyed && c.parent == top && c.visible && clientX >= c.rect.left && clientX < c.rect.right &&
+            if (!c.destroyed && c.parent == top && c.visible && c.className != OSI_MOVIE_CLASS &&
+                clientX >= c.rect.left && clientX < c.rect.right &&
                 clientY >= c.rect.top && clientY < c.rect.bottom) {
                 target = h;
                 tx = clientX - c.rect.left;

@@ -342,3 +342,23 @@ void OSB_GetVersion(u32* major, u32* minor);
 u32 OSB_DxVersion(void);
 // Screen size in pixels (the desktop of the real window).
 void OSB_ScreenSize(i32* w, i32* h);
+
+// ---- movies (os_movie.h) ---------------------------------------------------------------
+// The class of the movie windows; the pointer passes through them to their parent.
+#define OSI_MOVIE_CLASS "TalvekMovieWindow"
+// The window's picture, sized to its client area (under OSI_ModelLock).
+OSI_Image* OSI_WindowImage(OS_HWND wnd);
+// On the UI thread, from the message loop: shows new frames and posts the
+// end notifications of the movie windows.
+void OSI_MoviePump(void);
+// One decoder per open movie, made by the back end.
+struct OSB_Movie;
+// Null when the file cannot be played; else its frame size.
+OSB_Movie* OSB_MovieOpen(const char* nativePath, i32* width, i32* height);
+void OSB_MoviePlayFrom(OSB_Movie* m, u32 ms);
+void OSB_MovieStop(OSB_Movie* m);
+// 1 once it has played to its end or failed since it was last played.
+int OSB_MovieEnded(OSB_Movie* m);
+// The newest frame since the last call, top-down 0xAARRGGBB rows; 0 when none.
+int OSB_MovieTakeFrame(OSB_Movie* m, std::vector<u32>* pixels, i32* width, i32* height);
+void OSB_MovieClose(OSB_Movie* m);

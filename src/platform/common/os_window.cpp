@@ -904,6 +904,7 @@ static int NextMessage(OS_MSG* msg, int remove) {
 
 int OS_PeekMessage(OS_MSG* msg, int remove) {
     OSB_Pump();
+    OSI_MoviePump();
     return NextMessage(msg, remove);
 }
 
@@ -911,6 +912,7 @@ int OS_GetMessage(OS_MSG* msg) {
     OS_MSG m;
     for (;;) {
         OSB_Pump();
+        OSI_MoviePump();
         if (NextMessage(&m, 1)) break;
         OSB_WaitEvent(10);
     }
