@@ -44,9 +44,6 @@ void SYS_EnterFullScreen(void) {
     // 9, 10.  The bar is made hidden; the menu updates now work on its menu.
     FullScreenMenuWnd = OS_CreateDialogParam("FULLSCREENMENU", MainWnd, SYS_FullScreenMenuDlgProc, 0);
     FullScreenMenu = OS_GetMenu(FullScreenMenuWnd);
-    // SYS_OptionDlgProc (the OPTION dialog): with the settings dialog; until
-    // then the bar's item is greyed, as the window menu's is.
-    OS_EnableMenuItem(FullScreenMenu, FSMENU_SETTINGS, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
     SYS_UpdateTitleMenu();
     SYS_UpdateSaveLoadMenu();
     SYS_UpdateAutoMenu();
@@ -132,9 +129,8 @@ intptr_t BarCommand(OS_HWND dlg, u32 id) {
             return TRUE;
         case FSMENU_AUTO: SYS_ToggleAutoMenu(FullScreenMenu, FSMENU_AUTO, dlg); return TRUE;
         case FSMENU_SETTINGS:
-            // SYS_OptionDlgProc: with the settings dialog (OpenDialogFromBar,
-            // then the OPTION dialog shown and the main window disabled); the
-            // item is greyed until then.
+            OpenDialogFromBar();
+            SYS_OpenOptionDialog();
             return TRUE;
         default: SYS_HideAuxWindow(); return FALSE;
     }

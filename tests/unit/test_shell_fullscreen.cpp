@@ -81,11 +81,11 @@ TEST_F(FullScreenExit, EnteringLeavesTheMainWindowBareOverTheModeWithTheBarHidde
         EXPECT_EQ(id, 20 + i);
     }
     // The menu state is the bar's now: the scene waits at no page, so Save
-    // and Load are greyed; the settings have no way in yet.
+    // and Load are greyed.
     EXPECT_EQ(MenuItemEnabled(FullScreenMenu, FSMENU_TITLE), 1);
     EXPECT_EQ(MenuItemEnabled(FullScreenMenu, FSMENU_SAVE), 0);
     EXPECT_EQ(MenuItemEnabled(FullScreenMenu, FSMENU_LOAD), 0);
-    EXPECT_EQ(MenuItemEnabled(FullScreenMenu, FSMENU_SETTINGS), 0);
+    EXPECT_EQ(MenuItemEnabled(FullScreenMenu, FSMENU_SETTINGS), 1);
     EXPECT_EQ(OS_GetFocus(), MainWnd);
     EXPECT_EQ(FocusChangeExpected, 0u);
     EXPECT_EQ(WindowX, 30) << "the window's position is kept for the way back";
@@ -196,6 +196,8 @@ TEST_F(FullScreenExit, TheBarsCommands) {
         {"save", FSMENU_SAVE, [] { return SaveRequest == 1 && SkipMode == 0; }},
         {"load", FSMENU_LOAD, [] { return LoadRequest == 1; }},
         {"quit", FSMENU_QUIT, [] { return HL_FindDialog("END") != 0; }},
+        {"settings", FSMENU_SETTINGS,
+         [] { return HL_FindDialog("OPTION") != 0 && DialogOpen == 1 && !OS_IsWindowEnabled(MainWnd); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
