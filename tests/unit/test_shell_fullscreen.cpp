@@ -146,6 +146,8 @@ TEST(FullScreenWaysIn, ItemMaximiseAndRestore) {
             SYS_IdlePass();
             EXPECT_EQ(HL_FindDialog("FULLSCREENMENU"), 0u);
         }
+        SYS_RequestQuit();
+        SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
     }
 }
 
@@ -199,9 +201,11 @@ TEST_F(FullScreenExit, TheBarsCommands) {
         {"settings", FSMENU_SETTINGS,
          [] { return HL_FindDialog("OPTION") != 0 && DialogOpen == 1 && !OS_IsWindowEnabled(MainWnd); }},
     };
+    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        if (!first) SetUp();  // the run before has quit
+        first = false;
         MenuLock = 0;  // skipping may start
         if (c.id != FSMENU_SKIP) SkipMode = 1;
         OS_EnableMenuItem(FullScreenMenu, c.id, MF_BYCOMMAND | MF_ENABLED);
@@ -212,6 +216,8 @@ TEST_F(FullScreenExit, TheBarsCommands) {
         EXPECT_EQ(FullScreenMenuShown, 0u);
         EXPECT_FALSE(HL_IsVisible(FullScreenMenuWnd));
         EXPECT_EQ(FullScreen, 1u);
+        SYS_RequestQuit();
+        SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
     }
 }
 
