@@ -6,8 +6,9 @@
 // change when its level is the last, as the plain blitters do.
 //
 // A row is drawn in two steps: the texels of the row's span are fetched
-// into a row of their own, then the blitters' row kernels (vectorised for
-// the processor) apply the style to it.  Texel u and v are linear along a
+// into a row of their own (by the processor's texel kernel: with AVX2,
+// eight texels at a time with one gather), then the blitters' row kernels
+// (vectorised for the processor) apply the style to it.  Texel u and v are linear along a
 // span, so the pixels whose texel lies inside the picture form one run,
 // found by a few tests on its ends; the fetch loop then needs no test.  A
 // span whose stepper would wrap within the row (only poses far outside any
@@ -164,19 +165,19 @@ bool InsideRun(const Texture& t, const Row& w, i32* lo, i32* hi) {
     return true;
 }
 
-// n texels from the stepper (U, V), all inside the picture.
+// n texels from the stepper (U, V), all inside the picture, by the
+// processor's texel kernel.
 inline void Fetch(const Texture& t, u32 U, u32 V, u32 DU, u32 DV, u32* out, i32 n) {
-    const u32* px = t.Pixels;
-    const size_t w = (size_t)t.W;
-    const i32 mu = t.MaxU, mv = t.MaxV;
-    for (i32 i = 0; i < n; i++) {
-        i32 u = (i32)U >> 16, v = (i32)V >> 16;
-        u = u < mu ? u : mu;
-        v = v < mv ? v : mv;
-        out[i] = px[(size_t)v * w + (size_t)u];
-        U += DU;
-        V += DV;
-    }
+    TexelRun run;
+    run.Pixels = t.Pixels;
+    run.Pitch = t.W;
+    run.MaxU = t.MaxU;
+    run.MaxV = t.MaxV;
+    run.U = U;
+    run.V = V;
+    run.DU = DU;
+    run.DV = DV;
+    BlitKernels->Texels(out, &run, (u32)n);
 }
 
 // The same into the pixels whose written-map byte is 0, marking them.
