@@ -8,7 +8,9 @@
 //     nearest-filtered projective transform and beside a plain loop that
 //     maps every pixel of the picture's bounding box back to its texel.
 // Each reports ours over the reference (over_pixman, over_plain) for the
-// span form with the processor's kernels, and scalar_over_* for the
+// span form with the processor's kernels (AVX2 gathers the texels where it
+// has it), sse2_over_* for the span form with the SSE2 kernels every x86-64
+// processor runs (texels fetched one at a time), and scalar_over_* for the
 // pixel-by-pixel form that the plain kernels select.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -104,7 +106,8 @@ struct Scene {
 template <typename Ours, typename Pixman, typename Plain>
 void Beside(benchmark::State& state, Ours ours, Pixman pixman, Plain plain, bool hasPlain) {
     const BlitKernelSet* best = BlitKernels;
-    double oursNs = 0, scalarNs = 0, pixmanNs = 0, plainNs = 0;
+    const BlitKernelSet* sse2 = DISP_KernelSet(BLIT_KERNELS_SSE2);
+    double oursNs = 0, sse2Ns = 0, scalarNs = 0, pixmanNs = 0, plainNs = 0;
     auto timed = [](auto f, double* ns) {
         double t0 = NowNs();
         f();
@@ -135,6 +138,8 @@ void Beside(benchmark::State& state, Ours ours, Pixman pixman, Plain plain, bool
         timed(ours, &oursNs);
         timed(pixman, &pixmanNs);
         if (hasPlain) timed(plain, &plainNs);
+        BlitKernels = sse2;
+        timed(ours, &sse2Ns);
         BlitKernels = &DISP_ScalarKernels;
         timed(ours, &scalarNs);
         BlitKernels = best;
@@ -143,10 +148,12 @@ void Beside(benchmark::State& state, Ours ours, Pixman pixman, Plain plain, bool
     state.counters["ours_us"] = oursNs / n / 1e3;
     state.counters["pixman_us"] = pixmanNs / n / 1e3;
     state.counters["over_pixman"] = oursNs / pixmanNs;
+    state.counters["sse2_over_pixman"] = sse2Ns / pixmanNs;
     state.counters["scalar_over_pixman"] = scalarNs / pixmanNs;
     if (hasPlain) {
         state.counters["plain_us"] = plainNs / n / 1e3;
         state.counters["over_plain"] = oursNs / plainNs;
+        state.counters["sse2_over_plain"] = sse2Ns / plainNs;
         state.counters["scalar_over_plain"] = scalarNs / plainNs;
     }
     state.SetLabel(best->Name);

@@ -211,6 +211,25 @@ void DISP_DitherRowLayerA3(void);
 #define PAGE_END_MASK_KEPT 8  // MaskInUse = 1
 void DISP_EndIncoming(u32 how);
 void DISP_EndOutgoing(u32 how);
+// After CurSlot was drawn in a style at TransStep: at the style's last
+// level (cut: the slot's TransProgress set; dither 15; fade and white 255;
+// mask wipe past the layer's TransRange) the page change ends for the
+// slot's role, by DISP_EndOutgoing(outHow) or DISP_EndIncoming(inHow);
+// before it the dither and the mask wipe keep the level (at least 1) as the
+// slot's TransProgress.
+void DISP_EndOfChange(u32 style, u32 outHow, u32 inHow);
+
+// The 4 by 4 dither pattern: the cell of a pixel by its row phase and its
+// column phase (row & 3, column & 3).  A dither at level n draws cells 0
+// to n of the incoming page and the cells above n of the outgoing one.
+extern const u8 DISP_DitherCells[4][4];
+// The cells drawn at level 0 to 15 (bit c: cell c), for the outgoing page
+// or the incoming one.
+u16 DISP_DitherLevelCells(u32 level, u32 outgoing);
+// Which of the columns x to x + 3 of a row of that phase hold one of the
+// cells (bit j: column x + j; the pattern repeats every four columns); 0
+// when no pixel of the row is drawn.
+u32 DISP_DitherPattern(u32 cells, u32 phase, i32 x);
 // The slot's pixels, when its stored part lies whole inside the memory
 // that holds it (its own buffer, or the layer's serial image); else null.
 const u32* DISP_SlotPixels(const LayerStateRec& l, const ImageSlotRec& s);

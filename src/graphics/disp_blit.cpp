@@ -12,10 +12,18 @@
 #include "graphics/disp.h"
 #include "shell/sys_globals.h"
 
-// Cell of each pixel of the 4 by 4 dither pattern by row phase and column
-// phase; a dither at level n draws cells 0 to n of the incoming page and
-// the cells above n of the outgoing one.
-static const u8 DitherCells[4][4] = {{2, 8, 1, 11}, {12, 6, 15, 5}, {0, 10, 3, 9}, {14, 4, 13, 7}};
+const u8 DISP_DitherCells[4][4] = {{2, 8, 1, 11}, {12, 6, 15, 5}, {0, 10, 3, 9}, {14, 4, 13, 7}};
+
+u16 DISP_DitherLevelCells(u32 level, u32 outgoing) {
+    return (u16)(outgoing ? 0xFFFFu << (level + 1) : (2u << level) - 1);
+}
+
+u32 DISP_DitherPattern(u32 cells, u32 phase, i32 x) {
+    u32 pattern = 0;
+    for (u32 j = 0; j < 4; j++)
+        if (cells >> DISP_DitherCells[phase & 3][(u32)(x + (i32)j) & 3] & 1) pattern |= 1u << j;
+    return pattern;
+}
 
 static u32* DstRow(i32 i) {
     const BlitRectRec& b = BlitRect;
@@ -63,7 +71,7 @@ void DISP_EndOutgoing(u32 how) {
     if (how & PAGE_END_TYPE) l.TransType = TRANS_CUT;
 }
 
-static void EndOfChange(u32 style) {
+void DISP_EndOfChange(u32 style, u32 outHow, u32 inHow) {
     ImageSlotRec& s = ImageSlot[CurSlot];
     bool last = false;
     switch (style) {
@@ -78,9 +86,14 @@ static void EndOfChange(u32 style) {
         return;
     }
     if (s.Outgoing)
-        DISP_EndOutgoing(PAGE_END_TYPE | PAGE_END_SERIAL);
+        DISP_EndOutgoing(outHow);
     else
-        DISP_EndIncoming(PAGE_END_TYPE | PAGE_END_SERIAL | (style == TRANS_MASK ? PAGE_END_MASK_FREE : 0));
+        DISP_EndIncoming(inHow);
+}
+
+static void EndOfChange(u32 style) {
+    const u32 how = PAGE_END_TYPE | PAGE_END_SERIAL;
+    DISP_EndOfChange(style, how, how | (style == TRANS_MASK ? PAGE_END_MASK_FREE : 0));
 }
 
 // ---- the five styles ---------------------------------------------------------------------------
@@ -103,9 +116,7 @@ static void BlitCut(void) {
 // among the cells of DitherMask.
 static void DitherRow(u32 phase, bool alpha) {
     const BlitRectRec& b = BlitRect;
-    u32 pattern = 0;
-    for (u32 j = 0; j < 4; j++)
-        if (DitherMask >> DitherCells[phase][(u32)(b.WinCol + (i32)j) & 3] & 1) pattern |= 1u << j;
+    u32 pattern = DISP_DitherPattern(DitherMask, phase, b.WinCol);
     u32* dst = DstRow(DitherScreenRow - b.WinRow);
     const u32* src = SrcRow(DitherSrcRow);
     if (alpha)
@@ -127,17 +138,15 @@ static void BlitDither(void) {
     const ImageSlotRec& s = ImageSlot[CurSlot];
     const BlitRectRec& b = BlitRect;
     u32 level = TransStep < 15 ? TransStep : 15;
-    DitherMask = (u16)(s.Outgoing ? 0xFFFFu << (level + 1) : (2u << level) - 1);
+    DitherMask = DISP_DitherLevelCells(level, s.Outgoing);
     const DISP_Routine* rows = s.HasAlpha ? DitherRowLayerAlphaTable : DitherRowLayerTable;
     for (i32 i = 0; i < b.Rows; i++) {
         i32 k = b.WinRow + i;
         u32 phase = (u32)k & 3;
-        u32 cells = 0;
-        for (u32 c = 0; c < 4; c++) cells |= 1u << DitherCells[phase][c];
         DitherScreenRow = k;
         DitherSrcRow = b.SrcRow + i;
         // A row none of whose cells is drawn is skipped whole (entry 0).
-        DISP_Routine row = rows[(DitherMask & cells) ? 1 + phase : 0];
+        DISP_Routine row = rows[DISP_DitherPattern(DitherMask, phase, 0) ? 1 + phase : 0];
         if (row) row();
     }
     EndOfChange(TRANS_DITHER);

@@ -536,6 +536,16 @@ struct MaskWipeStep {
     i32 Soft;    // the soft edge's width (the layer's TransSoft)
     i32 Weight;  // 256 / Soft (256 for a hard edge)
 };
+// A run of texels along a span of a transformed picture: pixel i takes the
+// texel at column min((U + i DU) >> 16, MaxU) and row min((V + i DV) >> 16,
+// MaxV) (16.16 steppers, arithmetic shifts), and every one of them lies
+// inside the picture (the caller has cut the run to those).
+struct TexelRun {
+    const u32* Pixels;
+    i32 Pitch;  // texels per picture row
+    i32 MaxU, MaxV;
+    u32 U, V, DU, DV;
+};
 struct BlitKernelSet {
     const char* Name;
     // The alpha rule: alpha 0 skips, 255 copies, others blend.
@@ -558,10 +568,14 @@ struct BlitKernelSet {
     void (*MaskInAlpha)(u32* dst, const u32* src, const u8* mask, u32 n, const MaskWipeStep* w);
     void (*MaskOut)(u32* dst, const u32* src, const u8* mask, u32 n, const MaskWipeStep* w);
     void (*MaskOutAlpha)(u32* dst, const u32* src, const u8* mask, u32 n, const MaskWipeStep* w);
+    // The n texels of a run, in order.
+    void (*Texels)(u32* dst, const TexelRun* run, u32 n);
 };
 extern const BlitKernelSet DISP_ScalarKernels;
 extern const BlitKernelSet DISP_Sse2Kernels;
 extern const BlitKernelSet DISP_Avx2Kernels;  // only for processors with AVX2
+// The texels of a run one at a time (the sets without a gather use it).
+void DISP_TexelsPlain(u32* dst, const TexelRun* run, u32 n);
 
 // DISP_NoTransition, then the row routines of row phases 0 to 3.
 #define DITHER_ROW_TABLE_SIZE 5

@@ -56,8 +56,22 @@ void MaskOutAlpha(u32* d, const u32* s, const u8* m, u32 n, const MaskWipeStep* 
 
 }  // namespace
 
+void DISP_TexelsPlain(u32* d, const TexelRun* t, u32 n) {
+    const u32* px = t->Pixels;
+    const size_t pitch = (size_t)t->Pitch;
+    const i32 mu = t->MaxU, mv = t->MaxV;
+    u32 U = t->U, V = t->V;
+    for (u32 i = 0; i < n; i++, U += t->DU, V += t->DV) {
+        i32 u = (i32)U >> 16, v = (i32)V >> 16;
+        u = u < mu ? u : mu;
+        v = v < mv ? v : mv;
+        d[i] = px[(size_t)v * pitch + (size_t)u];
+    }
+}
+
 const BlitKernelSet DISP_ScalarKernels = {
     "scalar", Alpha, Blend, FadeAlpha, White, WhiteAlpha, Dither, DitherAlpha, MaskIn, MaskInAlpha, MaskOut, MaskOutAlpha,
+    DISP_TexelsPlain,
 };
 
 const BlitKernelSet* DISP_KernelSet(u32 kind) {

@@ -51,12 +51,45 @@ struct Avx2 {
     static R LoadMask(const u8* m) { return _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)m)); }
 };
 
+// The texels of a run eight at a time, each eight with one gather: the
+// steppers of eight pixels advance together by 8 DU and 8 DV.  The run lies
+// inside the picture, so no stepper wraps along it and every index is below
+// (MaxV + 1) x Pitch; a picture too large for 32-bit indices takes the plain
+// loop.
+void Texels(u32* d, const TexelRun* t, u32 n) {
+    u32 x = 0;
+    if (t->MaxV >= 0 && (i64)t->Pitch * ((i64)t->MaxV + 1) <= (i64)0x7FFFFFFF) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i du = _mm256_set1_epi32((int)t->DU), dv = _mm256_set1_epi32((int)t->DV);
+        const __m256i du8 = _mm256_slli_epi32(du, 3), dv8 = _mm256_slli_epi32(dv, 3);
+        const __m256i mu = _mm256_set1_epi32(t->MaxU), mv = _mm256_set1_epi32(t->MaxV);
+        const __m256i pitch = _mm256_set1_epi32(t->Pitch);
+        __m256i U = _mm256_add_epi32(_mm256_set1_epi32((int)t->U), _mm256_mullo_epi32(lanes, du));
+        __m256i V = _mm256_add_epi32(_mm256_set1_epi32((int)t->V), _mm256_mullo_epi32(lanes, dv));
+        const int* px = (const int*)t->Pixels;
+        for (; x + 8 <= n; x += 8) {
+            __m256i u = _mm256_min_epi32(_mm256_srai_epi32(U, 16), mu);
+            __m256i v = _mm256_min_epi32(_mm256_srai_epi32(V, 16), mv);
+            __m256i i = _mm256_add_epi32(_mm256_mullo_epi32(v, pitch), u);
+            _mm256_storeu_si256((__m256i*)(d + x), _mm256_i32gather_epi32(px, i, 4));
+            U = _mm256_add_epi32(U, du8);
+            V = _mm256_add_epi32(V, dv8);
+        }
+    }
+    if (x == n) return;
+    TexelRun rest = *t;
+    rest.U += x * t->DU;
+    rest.V += x * t->DV;
+    DISP_TexelsPlain(d + x, &rest, n - x);
+}
+
 }  // namespace
 
 typedef SimdKernels<Avx2> KAvx2;
 constinit const BlitKernelSet DISP_Avx2Kernels = {
     "avx2", KAvx2::Alpha, KAvx2::Blend, KAvx2::FadeAlpha, KAvx2::White, KAvx2::WhiteAlpha, KAvx2::Dither, KAvx2::DitherAlpha,
     KAvx2::MaskOpaque<true>, KAvx2::MaskAlpha<true>, KAvx2::MaskOpaque<false>, KAvx2::MaskAlpha<false>,
+    Texels,
 };
 
 #if defined(__clang__)

@@ -46,4 +46,5 @@ typedef SimdKernels<Sse2> KSse2;
 constinit const BlitKernelSet DISP_Sse2Kernels = {
     "sse2", KSse2::Alpha, KSse2::Blend, KSse2::FadeAlpha, KSse2::White, KSse2::WhiteAlpha, KSse2::Dither, KSse2::DitherAlpha,
     KSse2::MaskOpaque<true>, KSse2::MaskAlpha<true>, KSse2::MaskOpaque<false>, KSse2::MaskAlpha<false>,
+    DISP_TexelsPlain,
 };

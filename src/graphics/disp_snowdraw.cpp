@@ -12,9 +12,6 @@
 #include "graphics/disp.h"
 #include "shell/sys_globals.h"
 
-// Cell of each pixel of the 4 by 4 dither pattern by row phase and column phase.
-static const u8 SnowDitherCells[4][4] = {{2, 8, 1, 11}, {12, 6, 15, 5}, {0, 10, 3, 9}, {14, 4, 13, 7}};
-
 // A mask of zeros for a mask wipe whose mask has not arrived.
 static const u8 NoMask[MASK_WIDTH] = {};
 
@@ -123,9 +120,7 @@ static void SnowDitherRow(u32 phase, bool alpha, bool quake) {
     if (c0 >= c1) return;
     i32 y = SnowRowScreen - g.SpriteH;
     i32 x = sx + c0;
-    u32 pattern = 0;
-    for (u32 j = 0; j < 4; j++)
-        if (DitherMask >> SnowDitherCells[phase][(u32)(x + (i32)j) & 3] & 1) pattern |= 1u << j;
+    u32 pattern = DISP_DitherPattern(DitherMask, phase, x);
     u32* dst = ScreenAt(x, y);
     const u32* src = g.SpritePixels + (i64)SnowRowSprite * g.SpriteW + c0;
     if (alpha)
@@ -154,7 +149,7 @@ void DISP_DitherRowSnowQuakeA3(void) { SnowDitherRow(3, true, true); }
 void DISP_DrawSnowDither(void) {
     SnowGroupRec& g = Group();
     u32 k = TransStep < 15 ? TransStep : 15;
-    DitherMask = (u16)(g.Disappear ? 0xFFFFu << (k + 1) : (2u << k) - 1);
+    DitherMask = DISP_DitherLevelCells(k, g.Disappear);
     SnowClip c = ClipOf(CurLayer);
     SnowQuakeXLow = c.X0;
     SnowQuakeXHigh = c.X1;
@@ -169,12 +164,10 @@ void DISP_DrawSnowDither(void) {
             for (i32 r = s.R0; r < s.R1; r++) {
                 i32 y = s.Y + r;
                 u32 phase = (u32)y & 3;
-                u32 cells = 0;
-                for (u32 x = 0; x < 4; x++) cells |= 1u << SnowDitherCells[phase][x];
                 SnowRowScreen = y + g.SpriteH;
                 SnowRowSprite = r;
                 // A row with no lit cell is skipped whole (entry 0).
-                DISP_Routine row = rows[(DitherMask & cells) ? 1 + phase : 0];
+                DISP_Routine row = rows[DISP_DitherPattern(DitherMask, phase, 0) ? 1 + phase : 0];
                 if (row) row();
             }
         }

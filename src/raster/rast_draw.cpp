@@ -6,8 +6,9 @@
 // change when its level is the last, as the plain blitters do.
 //
 // A row is drawn in two steps: the texels of the row's span are fetched
-// into a row of their own, then the blitters' row kernels (vectorised for
-// the processor) apply the style to it.  Texel u and v are linear along a
+// into a row of their own (by the processor's texel kernel: with AVX2,
+// eight texels at a time with one gather), then the blitters' row kernels
+// (vectorised for the processor) apply the style to it.  Texel u and v are linear along a
 // span, so the pixels whose texel lies inside the picture form one run,
 // found by a few tests on its ends; the fetch loop then needs no test.  A
 // span whose stepper would wrap within the row (only poses far outside any
@@ -31,11 +32,6 @@ namespace {
 enum RowParity { ROWS_EVEN, ROWS_ODD, ROWS_ALL };
 
 #define SCREEN_W 640
-
-// Cell of each pixel of the 4 by 4 dither pattern by memory row & 3 and
-// column & 3; a dither at level n draws cells 0 to n of the incoming page
-// and the cells above n of the outgoing one.
-const u8 DitherCells[4][4] = {{2, 8, 1, 11}, {12, 6, 15, 5}, {0, 10, 3, 9}, {14, 4, 13, 7}};
 
 // The mask row of a mask wipe whose layer has no mask loaded.
 const u8 NoMaskRow[SCREEN_W] = {};
@@ -75,7 +71,7 @@ inline bool StylePixel(const Look& k, u32* d, u32 p, i32 x, i32 r, u32 m) {
     switch (Style) {
         case TRANS_CUT: *d = Alpha ? PX_Alpha(*d, p) : p; return true;
         case TRANS_DITHER:
-            if (!(k.Cells >> DitherCells[r & 3][x & 3] & 1)) return false;
+            if (!(k.Cells >> DISP_DitherCells[r & 3][x & 3] & 1)) return false;
             *d = Alpha ? PX_Alpha(*d, p) : p;
             return true;
         case TRANS_FADE: *d = Alpha ? PX_FadeAlpha(*d, p, k.Level) : PX_Blend(*d, p, k.Level); return true;
@@ -164,19 +160,19 @@ bool InsideRun(const Texture& t, const Row& w, i32* lo, i32* hi) {
     return true;
 }
 
-// n texels from the stepper (U, V), all inside the picture.
+// n texels from the stepper (U, V), all inside the picture, by the
+// processor's texel kernel.
 inline void Fetch(const Texture& t, u32 U, u32 V, u32 DU, u32 DV, u32* out, i32 n) {
-    const u32* px = t.Pixels;
-    const size_t w = (size_t)t.W;
-    const i32 mu = t.MaxU, mv = t.MaxV;
-    for (i32 i = 0; i < n; i++) {
-        i32 u = (i32)U >> 16, v = (i32)V >> 16;
-        u = u < mu ? u : mu;
-        v = v < mv ? v : mv;
-        out[i] = px[(size_t)v * w + (size_t)u];
-        U += DU;
-        V += DV;
-    }
+    TexelRun run;
+    run.Pixels = t.Pixels;
+    run.Pitch = t.W;
+    run.MaxU = t.MaxU;
+    run.MaxV = t.MaxV;
+    run.U = U;
+    run.V = V;
+    run.DU = DU;
+    run.DV = DV;
+    BlitKernels->Texels(out, &run, (u32)n);
 }
 
 // The same into the pixels whose written-map byte is 0, marking them.
@@ -192,15 +188,6 @@ inline void FetchUnwritten(const Texture& t, u32 U, u32 V, u32 DU, u32 DV, u32* 
         out[i] = px[(size_t)v * w + (size_t)u];
         wm[i] = 1;
     }
-}
-
-// The dither cells of row r drawn at columns x, x + 1, x + 2, x + 3, as the
-// kernels' pattern (bit j: column x + j, repeating every four).
-u32 DitherPattern(const Look& k, i32 r, i32 x) {
-    u32 pattern = 0;
-    for (u32 j = 0; j < 4; j++)
-        if (k.Cells >> DitherCells[r & 3][(u32)(x + (i32)j) & 3] & 1) pattern |= 1u << j;
-    return pattern;
 }
 
 // The style on n fetched texels through the row kernels.
@@ -250,7 +237,7 @@ void SpanRow(const Look& k, const Texture& t, const Row& w) {
     u32 U = (u32)RW_Add(w.U, RW_Mul(lo, w.DU)), V = (u32)RW_Add(w.V, RW_Mul(lo, w.DV));
     u32 pattern = 0;
     if (Style == TRANS_DITHER) {
-        pattern = DitherPattern(k, w.R, xa);
+        pattern = DISP_DitherPattern(k.Cells, (u32)w.R, xa);
         if (!pattern) return;  // no cell of this row is drawn
     }
     if (Style == TRANS_CUT && !Alpha) {
@@ -274,7 +261,7 @@ void SpanRow(const Look& k, const Texture& t, const Row& w) {
         i32 s = i;
         while (i < n && !wm[i]) i++;
         if (i == s) break;
-        u32 p = Style == TRANS_DITHER ? DitherPattern(k, w.R, xa + s) : 0;
+        u32 p = Style == TRANS_DITHER ? DISP_DitherPattern(k.Cells, (u32)w.R, xa + s) : 0;
         StyleRun<Style, Alpha>(k, w.Dst + xa + s, texels + s, m ? m + s : nullptr, i - s, p);
         MarkRun<Style, Alpha>(wm + s, texels + s, i - s, p);
     }
@@ -391,7 +378,7 @@ Look StyleLook(const LayerStateRec& l, bool out) {
         case TRANS_CUT: break;
         case TRANS_DITHER:
             // A level outside 0 to 15 draws no cell of either page.
-            DitherMask = TransStep > 15 ? 0 : (u16)(out ? 0xFFFFu << (TransStep + 1) : (2u << TransStep) - 1);
+            DitherMask = TransStep > 15 ? 0 : DISP_DitherLevelCells(TransStep, out);
             k.Cells = DitherMask;
             break;
         case TRANS_FADE:
@@ -417,35 +404,18 @@ Look StyleLook(const LayerStateRec& l, bool out) {
 // After drawing: the end of the page change at the style's last level, or
 // the progress recorded.
 template <u32 Style, u32 Parity, bool Persp>
-void EndOfChange(const LayerStateRec& l, ImageSlotRec& s, bool out) {
+void EndOfChange(void) {
     // Only the all-rows perspective members release a cel animation shown
     // by the slot that goes away.
     const u32 serial = Persp && Parity == ROWS_ALL ? PAGE_END_SERIAL : 0;
-    bool last = false;
-    switch (Style) {
-        case TRANS_CUT:
-            if (s.TransProgress) DISP_EndIncoming(serial);
-            return;
-        case TRANS_DITHER: last = TransStep >= 15; break;
-        case TRANS_FADE:
-        case TRANS_WHITE: last = TransStep >= 255; break;
-        case TRANS_MASK: last = TransStep > l.TransRange; break;
-    }
-    if (!last) {
-        if (Style == TRANS_DITHER || Style == TRANS_MASK) s.TransProgress = TransStep > 1 ? TransStep : 1;
-        return;
-    }
-    if (out) {
-        // The perspective crossfade and white fade leave TransType: the
-        // incoming page, drawn next, ends the change in the same style.
-        bool keepType = Persp && (Style == TRANS_FADE || Style == TRANS_WHITE);
-        DISP_EndOutgoing(serial | (keepType ? 0 : PAGE_END_TYPE));
-        return;
-    }
-    u32 mask = 0;
+    // The cut leaves TransType (it is 0 already).  The perspective crossfade
+    // and white fade leave it too on the outgoing page: the incoming page,
+    // drawn next, ends the change in the same style.
+    bool keepType = Style == TRANS_CUT || (Persp && (Style == TRANS_FADE || Style == TRANS_WHITE));
+    u32 in = serial | (Style == TRANS_CUT ? 0 : PAGE_END_TYPE);
     // On odd rows the perspective wipe leaves the mask marked in use.
-    if (Style == TRANS_MASK) mask = Persp && Parity == ROWS_ODD ? PAGE_END_MASK_KEPT : PAGE_END_MASK_FREE;
-    DISP_EndIncoming(serial | PAGE_END_TYPE | mask);
+    if (Style == TRANS_MASK) in |= Persp && Parity == ROWS_ODD ? PAGE_END_MASK_KEPT : PAGE_END_MASK_FREE;
+    DISP_EndOfChange(Style, serial | (keepType ? 0 : PAGE_END_TYPE), in);
 }
 
 template <u32 Style, u32 Parity, bool Persp>
@@ -456,7 +426,7 @@ void Member(void) {
     bool out = s.Outgoing != 0;
     // A cut never draws the outgoing page: it only ends at once.
     if (Style == TRANS_CUT && out) {
-        if (s.TransProgress) DISP_EndOutgoing(Persp && Parity == ROWS_ALL ? PAGE_END_SERIAL : 0);
+        EndOfChange<Style, Parity, Persp>();
         return;
     }
     Look k = StyleLook<Style>(l, out);
@@ -478,7 +448,7 @@ void Member(void) {
             }
         }
     }
-    EndOfChange<Style, Parity, Persp>(l, s, out);
+    EndOfChange<Style, Parity, Persp>();
 }
 
 }  // namespace
