@@ -117,19 +117,19 @@ static u64 SceneFileSize(u16 scene) {
     return size;
 }
 
+// A resume point needs room for an opcode inside its scene.
+static u32 InsideScene(u32 pc, u64 length) { return pc >= 2 && (u64)pc + 2 <= length; }
+
 u32 SUB_CheckSlotState(const SlotStateRec* s) {
-    u64 length = SceneFileSize(s->Scene);
-    if (s->ResumePc < 2 || (u64)s->ResumePc + 2 > length) return 0;
-    // A return offset may lie in any scene the state has been in.
-    u64 longest = length;
-    for (u32 i = 0; i < 128; i++) {
-        if (s->StackPc[i] == 0) continue;  // an empty entry
-        u64 l = SceneFileSize(s->StackScene[i]);
-        if (s->StackPc[i] < 2 || s->StackPc[i] > l) return 0;
-        if (l > longest) longest = l;
-    }
+    if (!InsideScene(s->ResumePc, SceneFileSize(s->Scene))) return 0;
+    // A scene return resumes in the scene of its entry.
     for (u32 i = 0; i < 128; i++)
-        if (s->RetPc[i] != 0 && (s->RetPc[i] < 2 || s->RetPc[i] > longest)) return 0;
+        if (s->StackPc[i] != 0 && !InsideScene(s->StackPc[i], SceneFileSize(s->StackScene[i]))) return 0;
+    // A call return carries no scene: the call stack outlives scene jumps and
+    // scene returns, so its offset may belong to a scene that is on neither
+    // list.  The return itself checks it against the scene it lands in.
+    for (u32 i = 0; i < 128; i++)
+        if (s->RetPc[i] != 0 && s->RetPc[i] < 2) return 0;
     return 1;
 }
 
