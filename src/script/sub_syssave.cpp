@@ -10,6 +10,7 @@
 
 #include "platform/os_file.h"
 #include "platform/os_window.h"
+#include "script/sub_bytes.h"
 #include "script/sub_globals.h"
 #include "shell/sys_config.h"
 #include "shell/sys_globals.h"
@@ -17,19 +18,6 @@
 
 #define SYSSAVE_HEADER_BYTES (SYSSAVE_VARS_OFFSET + GLOBAL_VAR_IMAGE_BYTES)  // 44000
 #define COPY_CHUNK 65536
-
-static void PutBE32(u8* p, u32 v) {
-    p[0] = (u8)(v >> 24);
-    p[1] = (u8)(v >> 16);
-    p[2] = (u8)(v >> 8);
-    p[3] = (u8)v;
-}
-static void PutBE16(u8* p, u16 v) {
-    p[0] = (u8)(v >> 8);
-    p[1] = (u8)v;
-}
-static u32 GetBE32(const u8* p) { return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3]; }
-static u16 GetBE16(const u8* p) { return (u16)((p[0] << 8) | p[1]); }
 
 u32 SUB_SystemSaveSize(void) { return (u32)ReadFlagBytes * SYSSAVE_SCENE_COUNT + 43999u; }
 
@@ -51,8 +39,8 @@ void SUB_PutSettingsBlock(u8* block) {
     u8* b = block - SYSSAVE_SETTINGS_OFFSET;
     memset(block, 0, SYSSAVE_SETTINGS_BYTES);
     b[3] = FullScreen ? 1 : 0;
-    PutBE32(b + 4, (u32)WindowX);
-    PutBE32(b + 8, (u32)WindowY);
+    SUB_PutBE32(b + 4, (u32)WindowX);
+    SUB_PutBE32(b + 8, (u32)WindowY);
     b[12] = (u8)SkipUnreadAllowed;
     b[13] = (u8)SkipThroughChoices;
     b[14] = (u8)StartupScreenMode;
@@ -63,19 +51,19 @@ void SUB_PutSettingsBlock(u8* block) {
     b[21] = WindowOpacity;
     memcpy(b + 22, MessageFontFace, 128);
     b[22 + 127] = 0;
-    PutBE32(b + 150, MasterVolumeLevel);
-    PutBE32(b + 154, WaveVolumeLevel);
-    PutBE16(b + 158, BgmVolume);
-    PutBE16(b + 160, SeVolume);
-    PutBE16(b + 162, VoiceVolume);
+    SUB_PutBE32(b + 150, MasterVolumeLevel);
+    SUB_PutBE32(b + 154, WaveVolumeLevel);
+    SUB_PutBE16(b + 158, BgmVolume);
+    SUB_PutBE16(b + 160, SeVolume);
+    SUB_PutBE16(b + 162, VoiceVolume);
     b[164] = (u8)VoiceDucking;
 }
 
 static void TakeSettingsBlock(const u8* block) {
     const u8* b = block - SYSSAVE_SETTINGS_OFFSET;
     FullScreen = b[3];
-    WindowX = (i32)GetBE32(b + 4);
-    WindowY = (i32)GetBE32(b + 8);
+    WindowX = (i32)SUB_GetBE32(b + 4);
+    WindowY = (i32)SUB_GetBE32(b + 8);
     LoadedWindowX = WindowX;
     LoadedWindowY = WindowY;
     SkipUnreadAllowed = b[12];
@@ -90,11 +78,11 @@ static void TakeSettingsBlock(const u8* block) {
     WindowAlpha = AlphaOf(WindowOpacity);
     memcpy(MessageFontFace, b + 22, 128);
     MessageFontFace[127] = 0;
-    MasterVolumeLevel = GetBE32(b + 150);
-    WaveVolumeLevel = GetBE32(b + 154);
-    BgmVolume = GetBE16(b + 158);
-    SeVolume = GetBE16(b + 160);
-    VoiceVolume = GetBE16(b + 162);
+    MasterVolumeLevel = SUB_GetBE32(b + 150);
+    WaveVolumeLevel = SUB_GetBE32(b + 154);
+    BgmVolume = SUB_GetBE16(b + 158);
+    SeVolume = SUB_GetBE16(b + 160);
+    VoiceVolume = SUB_GetBE16(b + 162);
     VoiceDucking = b[164];
 }
 
@@ -281,7 +269,7 @@ void SUB_LoadSystemSave(u32 withSettings) {
             if (withSettings) TakeSettingsBlock(b);
             TakeNames(b + SYSSAVE_NAMES_OFFSET - SYSSAVE_SETTINGS_OFFSET);
             memcpy(GlobalVarImage, b + SYSSAVE_VARS_OFFSET - SYSSAVE_SETTINGS_OFFSET, sizeof GlobalVarImage);
-            for (u32 i = 0; i < GLOBAL_VAR_COUNT; i++) IntVars[GLOBAL_VAR_FIRST + i] = (i32)GetBE32(GlobalVarImage + 4 * i);
+            for (u32 i = 0; i < GLOBAL_VAR_COUNT; i++) IntVars[GLOBAL_VAR_FIRST + i] = (i32)SUB_GetBE32(GlobalVarImage + 4 * i);
             if (withSettings) {
                 SND_MixerInitMaster();
                 SND_MixerSetMaster();
@@ -347,7 +335,7 @@ void SUB_SaveSettings(void) {
 static void SaveGlobal(u32 k, i32 value) {
     if (k < GLOBAL_VAR_FIRST || k >= GLOBAL_VAR_FIRST + GLOBAL_VAR_COUNT) return;
     u8* p = GlobalVarImage + 4 * (k - GLOBAL_VAR_FIRST);
-    PutBE32(p, (u32)value);
+    SUB_PutBE32(p, (u32)value);
     WriteThrough(SYSSAVE_VARS_OFFSET + 4 * (k - GLOBAL_VAR_FIRST), p, 4);
 }
 
