@@ -236,21 +236,6 @@ void CMD_LOADMENU(void) {
     SYS_UpdateSaveLoadMenu();
 }
 
-// The snapshot as the slot file: written beside it, flushed, then renamed
-// over it.  A failure leaves the old slot as it was.
-static u32 WriteSlot(const char* path) {
-    char tmp[PATH_BUFFER_SIZE + 32];
-    OS_HFILE f = OS_CreateTempFile(path, tmp, sizeof tmp);
-    if (!f) return 0;
-    u32 done = 0;
-    int ok = OS_WriteFile(f, SaveSnapshot, SnapshotLength, &done) && done == SnapshotLength;
-    ok = ok && OS_FlushFileBuffers(f);
-    OS_CloseFile(f);
-    if (ok && OS_MoveFile(tmp, path, 1)) return 1;
-    OS_DeleteFile(tmp);
-    return 0;
-}
-
 void CMD_SAVE(void) {
     u16 slot = SUB_CtxArgWord();
     Toggle();
@@ -266,7 +251,7 @@ void CMD_SAVE(void) {
     stamp[6] = (u8)t.wSecond;
     char path[PATH_BUFFER_SIZE];
     // A slot that cannot be written is not reported.
-    if (SUB_SlotPath(path, sizeof path, slot)) WriteSlot(path);
+    if (SUB_SlotPath(path, sizeof path, slot)) OS_WriteWholeFile(path, SaveSnapshot, SnapshotLength, SnapshotLength);
 }
 
 static void SetVar(u32 v, i32 value) {

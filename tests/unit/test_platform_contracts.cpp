@@ -160,6 +160,57 @@ TEST_F(Registry, WrittenValuesReadBackAndKeepTheOthers) {
     OS_RegCloseKey(demo);
 }
 
+// Every whole file (the registry file, the tools' outputs) is synced before
+// it is renamed over the old one: when the sync fails, the old file stays
+// whole and the write reports failure, leaving no temporary file.
+struct WholeFileWriter {
+    const char* name;
+    std::string (*file)(const ScratchDir& dir);    // the file it replaces
+    bool (*write)(const std::string& file);        // true when it reports success
+};
+
+int FailSync(void*, HL_FileOp op, const char*) { return op == HL_FOP_SYNC ? EIO : 0; }
+
+class WholeFiles : public Registry, public ::testing::WithParamInterface<WholeFileWriter> {};
+
+TEST_P(WholeFiles, AFileWhoseSyncFailsIsNotRenamedOverTheOldOne) {
+    const WholeFileWriter& w = GetParam();
+    const std::string file = w.file(dir);
+    const std::vector<u8> before = ReadBytes(file);
+    ASSERT_FALSE(before.empty());
+    HL_SetFileFault(FailSync, nullptr);
+    EXPECT_FALSE(w.write(file));
+    HL_SetFileFault(nullptr, nullptr);
+    EXPECT_TRUE(ReadBytes(file) == before);
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    // Without the fault the same write goes through.
+    EXPECT_TRUE(w.write(file));
+    EXPECT_FALSE(ReadBytes(file) == before);
+}
+
+const WholeFileWriter WholeFileWriters[] = {
+    {"RegistryValue", [](const ScratchDir& d) { return d.path + "/talvek/registry.reg"; },
+     [](const std::string&) {
+         OS_HKEY key;
+         u32 disp;
+         if (OS_RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Maker\\Game", KEY_ALL_ACCESS, &key, &disp) != ERROR_SUCCESS)
+             return false;
+         u32 r = OS_RegSetValueEx(key, "Path", REG_SZ, "C:\\G", 5);
+         OS_RegCloseKey(key);
+         return r == ERROR_SUCCESS;
+     }},
+    {"ToolOutput",
+     [](const ScratchDir& d) {
+         std::string f = d.path + "/OUT.BPX";
+         WriteBytes(f, {1, 2, 3});
+         return f;
+     },
+     [](const std::string& f) { return OS_WriteWholeFileNative(f.c_str(), "new bytes", 9) == 1; }},
+};
+INSTANTIATE_TEST_SUITE_P(Writers, WholeFiles, ::testing::ValuesIn(WholeFileWriters),
+                         [](const ::testing::TestParamInfo<WholeFileWriter>& i) { return std::string(i.param.name); });
+
 TEST(Locks, CriticalSectionsAreRecursiveAndExclusive) {
     OS_CRITICAL_SECTION cs = {};
     OS_InitializeCriticalSection(&cs);
