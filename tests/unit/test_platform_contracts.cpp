@@ -15,6 +15,7 @@
 #include "platform/os_thread.h"
 #include "shared/crt_rand.h"
 #include "shell_fixture.h"
+#include "test_runtime.h"
 
 namespace {
 
@@ -314,6 +315,46 @@ TEST(Locks, AForkedChildDoesNotHoldANamedMutex) {
     close(fromChild[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+}
+
+// Another test run on the machine holds the program's single-instance lock
+// where every process would find it (the runtime folder this one was
+// started with, or /tmp); this process, which set no folder of its own,
+// still gets the name.
+TEST(Locks, ALockHeldByAnotherRunDoesNotStopThisOne) {
+    const std::string path = TEST_OuterRuntimeDir() + "/StudioTalvekTalvek35.lock";
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(toChild[1]);
+        close(fromChild[0]);
+        int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        // Held by this child, or already by a run that is going on.
+        char held = fd < 0 ? 'n' : fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'b';
+        if (write(fromChild[1], &held, 1) != 1) _exit(1);
+        char c;
+        while (read(toChild[0], &c, 1) < 0) {
+        }
+        _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    char held = 0;
+    ASSERT_EQ(read(fromChild[0], &held, 1), 1);
+    OS_HMUTEX m = OS_CreateMutex("StudioTalvekTalvek35");
+    u32 error = OS_GetLastError();
+    OS_CloseMutex(m);
+    close(toChild[1]);
+    close(fromChild[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_NE(held, 'n') << "no lock file could be made at " << path;
+    EXPECT_EQ(error, (u32)ERROR_SUCCESS) << "the lock of another run was met";
 }
 
 TEST(Rand, TheFifteenBitSequenceOfTheOriginalRuntime) {
