@@ -238,6 +238,12 @@ TEST_F(Slots, TheSlotQueryReportsTheDateOrAllZeros) {
     Steps(1);
     std::vector<u8> f = ReadBytes(SlotFile(1));
     EXPECT_EQ(IntVars[101], (i32)(f[4 + 4800] << 8 | f[4 + 4801]));
+    // A slot too short to hold the stamp of the current kind reads as missing.
+    f.resize(4 + 4800 + 6);
+    WriteBytes(SlotFile(1), f);
+    Play(5, Code().op(0xc4).imm16(1).r16(100).r16(101).r16(102).r16(103).r16(104).r16(105).r16(106));
+    Steps(1);
+    for (u32 k = 0; k < 7; k++) EXPECT_EQ(IntVars[100 + k], 0) << k;
 }
 
 TEST_F(Slots, ThumbnailCommandsPutTheSlotsThumbnailIntoTheLayer) {
