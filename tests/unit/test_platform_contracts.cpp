@@ -273,6 +273,43 @@ TEST(Locks, ANamedMutexHeldElsewhereReportsThatItExists) {
     OS_CloseMutex(c);
 }
 
+// A child process that tries to take the record lock on path and lives on
+// until released: its answer is 't' (taken), 'b' (held by another process)
+// or 'n' (no such file).
+struct ChildLock {
+    pid_t pid = -1;
+    int release = -1;
+    char answer = 0;
+    ChildLock(const std::string& path, bool create) {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(toChild[1]);
+            close(fromChild[0]);
+            int fd = open(path.c_str(), O_RDWR | (create ? O_CREAT : 0), 0600);
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            char a = fd < 0 ? 'n' : fcntl(fd, F_SETLK, &lock) == 0 ? 't' : 'b';
+            if (write(fromChild[1], &a, 1) != 1) _exit(1);
+            char c;
+            while (read(toChild[0], &c, 1) < 0) {
+            }
+            _exit(0);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        release = toChild[1];
+        if (pid > 0 && read(fromChild[0], &answer, 1) != 1) answer = 0;
+        close(fromChild[0]);
+    }
+    ~ChildLock() {
+        if (release >= 0) close(release);
+        int status = 0;
+        if (pid > 0) waitpid(pid, &status, 0);
+    }
+};
+
 // SDL shows message boxes from a forked child: a child left running after
 // its parent ended must not keep the program's single-instance lock.
 TEST(Locks, AForkedChildDoesNotHoldANamedMutex) {
@@ -280,41 +317,16 @@ TEST(Locks, AForkedChildDoesNotHoldANamedMutex) {
     OS_HMUTEX a = OS_CreateMutex("TalvekForkMutex");
     ASSERT_EQ(OS_GetLastError(), (u32)ERROR_SUCCESS);
     std::string path = std::string(getenv("XDG_RUNTIME_DIR")) + "/TalvekForkMutex.lock";
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(fromChild), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(toChild[1]);
-        close(fromChild[0]);
-        // While the parent holds the lock, another process cannot take it;
-        // then the child lives on, with the descriptors it inherited.
-        int fd = open(path.c_str(), O_RDWR);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        char held = (fd >= 0 && fcntl(fd, F_SETLK, &lock) != 0) ? 'y' : 'n';
-        if (fd >= 0) close(fd);
-        if (write(fromChild[1], &held, 1) != 1) _exit(1);
-        char c;
-        while (read(toChild[0], &c, 1) < 0) {
-        }
-        _exit(0);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    char held = 0;
-    ASSERT_EQ(read(fromChild[0], &held, 1), 1);
-    EXPECT_EQ(held, 'y') << "the lock did not keep another process out";
+    // While the parent holds the lock, another process cannot take it; then
+    // the child lives on, with the descriptors it inherited.
+    ChildLock child(path, false);
+    ASSERT_GT(child.pid, 0);
+    EXPECT_EQ(child.answer, 'b') << "the lock did not keep another process out";
     OS_CloseMutex(a);
     // The child still runs; the name is free all the same.
     OS_HMUTEX b = OS_CreateMutex("TalvekForkMutex");
     EXPECT_EQ(OS_GetLastError(), (u32)ERROR_SUCCESS);
     OS_CloseMutex(b);
-    close(toChild[1]);
-    close(fromChild[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
 }
 
 // Another test run on the machine holds the program's single-instance lock
@@ -323,38 +335,13 @@ TEST(Locks, AForkedChildDoesNotHoldANamedMutex) {
 // still gets the name.
 TEST(Locks, ALockHeldByAnotherRunDoesNotStopThisOne) {
     const std::string path = TEST_OuterRuntimeDir() + "/StudioTalvekTalvek35.lock";
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(fromChild), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(toChild[1]);
-        close(fromChild[0]);
-        int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        // Held by this child, or already by a run that is going on.
-        char held = fd < 0 ? 'n' : fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'b';
-        if (write(fromChild[1], &held, 1) != 1) _exit(1);
-        char c;
-        while (read(toChild[0], &c, 1) < 0) {
-        }
-        _exit(0);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    char held = 0;
-    ASSERT_EQ(read(fromChild[0], &held, 1), 1);
+    // Taken by the child, or already by a run that is going on.
+    ChildLock other(path, true);
+    ASSERT_GT(other.pid, 0);
+    ASSERT_NE(other.answer, 'n') << "no lock file could be made at " << path;
     OS_HMUTEX m = OS_CreateMutex("StudioTalvekTalvek35");
-    u32 error = OS_GetLastError();
+    EXPECT_EQ(OS_GetLastError(), (u32)ERROR_SUCCESS) << "the lock of another run was met";
     OS_CloseMutex(m);
-    close(toChild[1]);
-    close(fromChild[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_NE(held, 'n') << "no lock file could be made at " << path;
-    EXPECT_EQ(error, (u32)ERROR_SUCCESS) << "the lock of another run was met";
 }
 
 TEST(Rand, TheFifteenBitSequenceOfTheOriginalRuntime) {
