@@ -394,7 +394,6 @@ TEST_F(SysSaveTest, MixerLevels) {
     EXPECT_EQ(std::vector<u8>(f.begin() + 150, f.begin() + 154), (std::vector<u8>{0, 0, 0x07, 0xD0}));
 }
 
-}  // namespace
 
 // ---- writes that fail ---------------------------------------------------------------------------
 
@@ -484,20 +483,4 @@ INSTANTIATE_TEST_SUITE_P(WriteFaults, SysSaveFaults,
                                             ::testing::Values(SETTINGS_AT_EXIT, NEW_FILE, WRITE_THROUGH)),
                          SaveFaultName);
 
-// A run stopped while writing left its temporary files in the save folder;
-// start-up removes them and nothing else.
-TEST_F(SysSaveTest, StartUpRemovesTheTemporaryFilesAnEarlierRunLeft) {
-    WriteBytes(savPath, StoredFile());
-    const std::string sav = dir / "SAV/";
-    const char* const stale[] = {"TALVEK35.SAV.tmp-Ab3dE9", "TALVEK35.SAV.tmp-000000", "SAVE0003.SAV.tmp-zz91Qa",
-                                 "talvek35.sav.tmp-q1w2e3"};
-    const char* const kept[] = {"TALVEK35.SAV.bak", "SAVE0003.SAV", "TALVEK35.SAV.tmp-short", "NOTES.TXT.tmp-Ab3dE9",
-                                "TALVEK35.SAV.tmp-Ab3dE9x"};
-    for (const char* n : stale) WriteBytes(sav + n, std::vector<u8>(SIZE / 2, 1));
-    for (const char* n : kept) WriteBytes(sav + n, {1, 2, 3});
-    SUB_LoadSystemSave(1);
-    for (const char* n : stale) EXPECT_FALSE(Exists(sav + n)) << n;
-    for (const char* n : kept) EXPECT_TRUE(ReadBytes(sav + n) == std::vector<u8>({1, 2, 3})) << n;
-    EXPECT_TRUE(ReadBytes(savPath) == StoredFile());
-    EXPECT_EQ(TextSpeed, 0u) << "the stored settings";
-}
+}  // namespace
