@@ -13,6 +13,13 @@ fuzz_seconds="${TALVEK_FUZZ_SECONDS:-30}"
 
 "$root/scripts/setup-deps.sh" || exit 1
 
+# A runtime folder of this run's own (where the programs' single-instance
+# locks live), so nothing it starts meets another run on the machine.
+XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/talvek-ci-runtime-XXXXXX") || exit 1
+export XDG_RUNTIME_DIR
+chmod 700 "$XDG_RUNTIME_DIR"
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+
 declare -A result
 run_suite() {  # name build-folder cmake-args... -- ctest-args...
   local name=$1 dir=$2; shift 2

@@ -72,9 +72,10 @@ bool TOOL_ReadFile(const std::string& path, std::vector<u8>* out) {
 }
 
 bool TOOL_WriteFile(const std::string& path, const std::vector<u8>& data) {
-    // A temporary file of its own (made exclusively, never through a link)
-    // beside the output, renamed over it when whole, so a failed write
-    // leaves the old file as it was.
+    // The one writer of whole files: a temporary file of its own (made
+    // exclusively, never through a link) beside the output, synced and
+    // renamed over it when whole, so a failed write leaves the old file as
+    // it was.
     if (OS_WriteWholeFileNative(path.c_str(), data.data(), data.size())) return true;
     TOOL_FailFile(path, strerror(errno ? errno : EIO));
     return false;

@@ -114,9 +114,20 @@ int OS_IsSafeRelativeName(const char* name);
 // resolving case.  Returns 1 on success.  For tools and tests.
 int OS_NativePath(const char* path, char* out, u32 outSize);
 // Writes a whole file at a native (UTF-8) path: into a temporary file of its
-// own beside it, made exclusively, renamed over the path when whole.  1 on
-// success.  For tools and the layer's own files.
+// own beside it, made exclusively, written all, synced, and renamed over the
+// path when whole; removed on failure, so the path holds the old file or the
+// whole new one.  The new file keeps the old one's permission bits; a
+// read-only file is not replaced.  1 on success (else errno tells why).  For
+// tools and the layer's own files.
 int OS_WriteWholeFileNative(const char* nativePath, const void* data, size_t size);
+// The same at a CP932 path, the size bytes of data followed by zeros up to
+// total bytes.  1 on success.
+int OS_WriteWholeFile(const char* path, const void* data, u32 size, u32 total);
+// Removes the temporary files that OS_CreateTempFile and the whole-file
+// writers leave beside a file when a run stops while writing: in folder,
+// every "<name>.tmp-XXXXXX" whose <name> ends in suffix (without regard to
+// ASCII case).  Returns the number removed.
+u32 OS_DeleteTempFilesIn(const char* folder, const char* suffix);
 
 // ---- text conversion at the edges --------------------------------------------
 // CP932 to UTF-8 and back.  Return the length written (without the

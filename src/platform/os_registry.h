@@ -3,7 +3,8 @@
 // $XDG_CONFIG_HOME/talvek/registry.reg (default ~/.config/talvek/registry.reg),
 // UTF-8, sections "[HKEY_CURRENT_USER\Software\...]", values
 // "Name"="string" and "Name"=dword:0000000a.  Key and value names compare
-// without regard to case.  Writes replace the file atomically.
+// without regard to case.  Writes replace the file atomically
+// (written whole, synced, renamed over it).
 #pragma once
 
 #include "platform/os_types.h"

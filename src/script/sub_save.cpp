@@ -12,6 +12,7 @@
 #include "platform/os_misc.h"
 #include "platform/os_thread.h"
 #include "platform/os_window.h"
+#include "script/sub_bytes.h"
 #include "script/sub_globals.h"
 #include "script/sub_operand.h"
 #include "script/sub_script.h"
@@ -52,19 +53,6 @@ u32 SUB_SlotPath(char* out, u32 size, u16 slot) {
     return SUB_SlotName(name, sizeof name, slot) && SUB_SlotNamePath(out, size, name);
 }
 
-static void PutBE16(u8* p, u32 v) {
-    p[0] = (u8)(v >> 8);
-    p[1] = (u8)v;
-}
-static void PutBE32(u8* p, u32 v) {
-    p[0] = (u8)(v >> 24);
-    p[1] = (u8)(v >> 16);
-    p[2] = (u8)(v >> 8);
-    p[3] = (u8)v;
-}
-static u32 GetBE16(const u8* p) { return (u32)p[0] << 8 | p[1]; }
-static u32 GetBE32(const u8* p) { return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3]; }
-
 // Reads n bytes at offset; 1 when all of them came.
 static int ReadAt(OS_HFILE f, u32 offset, void* out, u32 n) {
     u32 done = 0;
@@ -72,14 +60,14 @@ static int ReadAt(OS_HFILE f, u32 offset, void* out, u32 n) {
 }
 
 void SUB_ParseSlotState(const u8* b, SlotStateRec* s) {
-    s->Scene = (u16)GetBE16(b);
-    s->ResumePc = GetBE32(b + 2);
-    for (u32 i = 0; i < 10000; i++) s->Vars[i] = (i32)GetBE32(b + 6 + 4 * i);
+    s->Scene = (u16)SUB_GetBE16(b);
+    s->ResumePc = SUB_GetBE32(b + 2);
+    for (u32 i = 0; i < 10000; i++) s->Vars[i] = (i32)SUB_GetBE32(b + 6 + 4 * i);
     const u8* e = b + 6 + 40000 + SLOT_RESERVED_BYTES;
     for (u32 i = 0; i < 128; i++, e += 10) {
-        s->StackScene[i] = (u16)GetBE16(e);
-        s->StackPc[i] = GetBE32(e + 2);
-        s->RetPc[i] = GetBE32(e + 6);
+        s->StackScene[i] = (u16)SUB_GetBE16(e);
+        s->StackPc[i] = SUB_GetBE32(e + 2);
+        s->RetPc[i] = SUB_GetBE32(e + 6);
     }
 }
 
@@ -117,19 +105,19 @@ static u64 SceneFileSize(u16 scene) {
     return size;
 }
 
+// A resume point needs room for an opcode inside its scene.
+static u32 InsideScene(u32 pc, u64 length) { return pc >= 2 && (u64)pc + 2 <= length; }
+
 u32 SUB_CheckSlotState(const SlotStateRec* s) {
-    u64 length = SceneFileSize(s->Scene);
-    if (s->ResumePc < 2 || (u64)s->ResumePc + 2 > length) return 0;
-    // A return offset may lie in any scene the state has been in.
-    u64 longest = length;
-    for (u32 i = 0; i < 128; i++) {
-        if (s->StackPc[i] == 0) continue;  // an empty entry
-        u64 l = SceneFileSize(s->StackScene[i]);
-        if (s->StackPc[i] < 2 || s->StackPc[i] > l) return 0;
-        if (l > longest) longest = l;
-    }
+    if (!InsideScene(s->ResumePc, SceneFileSize(s->Scene))) return 0;
+    // A scene return resumes in the scene of its entry.
     for (u32 i = 0; i < 128; i++)
-        if (s->RetPc[i] != 0 && (s->RetPc[i] < 2 || s->RetPc[i] > longest)) return 0;
+        if (s->StackPc[i] != 0 && !InsideScene(s->StackPc[i], SceneFileSize(s->StackScene[i]))) return 0;
+    // A call return carries no scene: the call stack outlives scene jumps and
+    // scene returns, so its offset may belong to a scene that is on neither
+    // list.  The return itself checks it against the scene it lands in.
+    for (u32 i = 0; i < 128; i++)
+        if (s->RetPc[i] != 0 && s->RetPc[i] < 2) return 0;
     return 1;
 }
 
@@ -202,16 +190,16 @@ static void TakeSnapshot(void) {
     SnapshotStampOffset = SLOT_HEADER_BYTES + w * h * 4;
     memset(p + SnapshotStampOffset, 0, SLOT_STAMP_BYTES);
     u8* s = p + SnapshotStampOffset + SLOT_STAMP_BYTES;
-    PutBE16(s, SceneNumber);
-    PutBE32(s + 2, SUB_ResumePc());
-    for (u32 i = 0; i < 10000; i++) PutBE32(s + 6 + 4 * i, (u32)IntVars[i]);
+    SUB_PutBE16(s, SceneNumber);
+    SUB_PutBE32(s + 2, SUB_ResumePc());
+    for (u32 i = 0; i < 10000; i++) SUB_PutBE32(s + 6 + 4 * i, (u32)IntVars[i]);
     u8* e = s + 6 + 40000;
     memset(e, 0, SLOT_RESERVED_BYTES);
     e += SLOT_RESERVED_BYTES;
     for (u32 i = 0; i < 128; i++, e += 10) {
-        PutBE16(e, SceneStack[i].Scene);
-        PutBE32(e + 2, SceneStack[i].Pc);
-        PutBE32(e + 6, ScriptCallStack[i].RetPc);
+        SUB_PutBE16(e, SceneStack[i].Scene);
+        SUB_PutBE32(e + 2, SceneStack[i].Pc);
+        SUB_PutBE32(e + 6, ScriptCallStack[i].RetPc);
     }
     SnapshotLength = size;
 }
@@ -248,21 +236,6 @@ void CMD_LOADMENU(void) {
     SYS_UpdateSaveLoadMenu();
 }
 
-// The snapshot as the slot file: written beside it, flushed, then renamed
-// over it.  A failure leaves the old slot as it was.
-static u32 WriteSlot(const char* path) {
-    char tmp[PATH_BUFFER_SIZE + 32];
-    OS_HFILE f = OS_CreateTempFile(path, tmp, sizeof tmp);
-    if (!f) return 0;
-    u32 done = 0;
-    int ok = OS_WriteFile(f, SaveSnapshot, SnapshotLength, &done) && done == SnapshotLength;
-    ok = ok && OS_FlushFileBuffers(f);
-    OS_CloseFile(f);
-    if (ok && OS_MoveFile(tmp, path, 1)) return 1;
-    OS_DeleteFile(tmp);
-    return 0;
-}
-
 void CMD_SAVE(void) {
     u16 slot = SUB_CtxArgWord();
     Toggle();
@@ -270,7 +243,7 @@ void CMD_SAVE(void) {
     OS_SYSTEMTIME t;
     OS_GetLocalTime(&t);
     u8* stamp = SaveSnapshot + SnapshotStampOffset;
-    PutBE16(stamp, t.wYear);
+    SUB_PutBE16(stamp, t.wYear);
     stamp[2] = (u8)t.wMonth;
     stamp[3] = (u8)t.wDay;
     stamp[4] = (u8)t.wHour;
@@ -278,7 +251,7 @@ void CMD_SAVE(void) {
     stamp[6] = (u8)t.wSecond;
     char path[PATH_BUFFER_SIZE];
     // A slot that cannot be written is not reported.
-    if (SUB_SlotPath(path, sizeof path, slot)) WriteSlot(path);
+    if (SUB_SlotPath(path, sizeof path, slot)) OS_WriteWholeFile(path, SaveSnapshot, SnapshotLength, SnapshotLength);
 }
 
 static void SetVar(u32 v, i32 value) {
@@ -304,7 +277,7 @@ void CMD_SAVEINFO(void) {
         if (!exists) memset(stamp, 0, sizeof stamp);
     }
     SetVar(vars[0], (i32)exists);
-    SetVar(vars[1], (i32)GetBE16(stamp));
+    SetVar(vars[1], (i32)SUB_GetBE16(stamp));
     for (u32 k = 2; k < 7; k++) SetVar(vars[k], stamp[k]);
 }
 

@@ -68,8 +68,8 @@ u32 SUB_ReadSlot(const char* path, SlotStateRec* state);
 // Takes the state block apart (SLOT_STATE_BYTES bytes).
 void SUB_ParseSlotState(const u8* block, SlotStateRec* state);
 // 1 when the state can be resumed: its scene's file is there and the resume
-// offset holds a command inside it; every scene-stack entry returns into its
-// scene's file and every call-stack entry inside one of those scenes.
+// offset holds a command inside it, and so does every scene-stack entry in
+// its scene; a call-stack entry is 0 (empty) or at least 2.
 u32 SUB_CheckSlotState(const SlotStateRec* state);
 
 // ---- the save and load screens -----------------------------------------------------------------

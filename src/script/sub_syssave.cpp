@@ -1,8 +1,9 @@
-// The system save file.  Whole-file writes (creation, the settings block)
-// go to a temporary file in the same folder that is then renamed over the
-// old one, so a failed write never destroys a good file; the write-throughs
-// of variables and marks change a few bytes in place.  No routine here shows
-// a message: a file that cannot be opened changes memory only.
+// The system save file.  A new file is written whole to a temporary file in
+// the same folder that is then renamed over the old one, so a failed write
+// never destroys a good file; the settings at exit and the write-throughs of
+// variables and marks change their bytes in place.  A file the user made
+// read-only is left as it is.  No routine here shows a message: a file that
+// cannot be written changes memory only.
 #include "script/sub_syssave.h"
 
 #include <cstdio>
@@ -10,26 +11,13 @@
 
 #include "platform/os_file.h"
 #include "platform/os_window.h"
+#include "script/sub_bytes.h"
 #include "script/sub_globals.h"
 #include "shell/sys_config.h"
 #include "shell/sys_globals.h"
 #include "sound/snd_mixer.h"
 
 #define SYSSAVE_HEADER_BYTES (SYSSAVE_VARS_OFFSET + GLOBAL_VAR_IMAGE_BYTES)  // 44000
-#define COPY_CHUNK 65536
-
-static void PutBE32(u8* p, u32 v) {
-    p[0] = (u8)(v >> 24);
-    p[1] = (u8)(v >> 16);
-    p[2] = (u8)(v >> 8);
-    p[3] = (u8)v;
-}
-static void PutBE16(u8* p, u16 v) {
-    p[0] = (u8)(v >> 8);
-    p[1] = (u8)v;
-}
-static u32 GetBE32(const u8* p) { return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3]; }
-static u16 GetBE16(const u8* p) { return (u16)((p[0] << 8) | p[1]); }
 
 u32 SUB_SystemSaveSize(void) { return (u32)ReadFlagBytes * SYSSAVE_SCENE_COUNT + 43999u; }
 
@@ -51,8 +39,8 @@ void SUB_PutSettingsBlock(u8* block) {
     u8* b = block - SYSSAVE_SETTINGS_OFFSET;
     memset(block, 0, SYSSAVE_SETTINGS_BYTES);
     b[3] = FullScreen ? 1 : 0;
-    PutBE32(b + 4, (u32)WindowX);
-    PutBE32(b + 8, (u32)WindowY);
+    SUB_PutBE32(b + 4, (u32)WindowX);
+    SUB_PutBE32(b + 8, (u32)WindowY);
     b[12] = (u8)SkipUnreadAllowed;
     b[13] = (u8)SkipThroughChoices;
     b[14] = (u8)StartupScreenMode;
@@ -63,19 +51,19 @@ void SUB_PutSettingsBlock(u8* block) {
     b[21] = WindowOpacity;
     memcpy(b + 22, MessageFontFace, 128);
     b[22 + 127] = 0;
-    PutBE32(b + 150, MasterVolumeLevel);
-    PutBE32(b + 154, WaveVolumeLevel);
-    PutBE16(b + 158, BgmVolume);
-    PutBE16(b + 160, SeVolume);
-    PutBE16(b + 162, VoiceVolume);
+    SUB_PutBE32(b + 150, MasterVolumeLevel);
+    SUB_PutBE32(b + 154, WaveVolumeLevel);
+    SUB_PutBE16(b + 158, BgmVolume);
+    SUB_PutBE16(b + 160, SeVolume);
+    SUB_PutBE16(b + 162, VoiceVolume);
     b[164] = (u8)VoiceDucking;
 }
 
 static void TakeSettingsBlock(const u8* block) {
     const u8* b = block - SYSSAVE_SETTINGS_OFFSET;
     FullScreen = b[3];
-    WindowX = (i32)GetBE32(b + 4);
-    WindowY = (i32)GetBE32(b + 8);
+    WindowX = (i32)SUB_GetBE32(b + 4);
+    WindowY = (i32)SUB_GetBE32(b + 8);
     LoadedWindowX = WindowX;
     LoadedWindowY = WindowY;
     SkipUnreadAllowed = b[12];
@@ -90,11 +78,11 @@ static void TakeSettingsBlock(const u8* block) {
     WindowAlpha = AlphaOf(WindowOpacity);
     memcpy(MessageFontFace, b + 22, 128);
     MessageFontFace[127] = 0;
-    MasterVolumeLevel = GetBE32(b + 150);
-    WaveVolumeLevel = GetBE32(b + 154);
-    BgmVolume = GetBE16(b + 158);
-    SeVolume = GetBE16(b + 160);
-    VoiceVolume = GetBE16(b + 162);
+    MasterVolumeLevel = SUB_GetBE32(b + 150);
+    WaveVolumeLevel = SUB_GetBE32(b + 154);
+    BgmVolume = SUB_GetBE16(b + 158);
+    SeVolume = SUB_GetBE16(b + 160);
+    VoiceVolume = SUB_GetBE16(b + 162);
     VoiceDucking = b[164];
 }
 
@@ -159,75 +147,43 @@ static int WriteAll(OS_HFILE f, const void* data, u32 n) {
     return OS_WriteFile(f, data, n, &done) && done == n;
 }
 
-// Writes head (headBytes) followed by zeros up to size bytes as the new file at
-// path, through a temporary file renamed over it.
-static int WriteNewFile(const char* path, const u8* head, u32 headBytes, u32 size) {
-    char tmp[PATH_BUFFER_SIZE + 16];
-    OS_HFILE f = OS_CreateTempFile(path, tmp, sizeof tmp);
+// A file the user made read-only is neither written nor replaced.
+static int ReadOnly(const char* path) {
+    u32 a = OS_GetFileAttributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
+}
+
+// Writes n bytes at offset of the existing file at path, in place, with one
+// positioned write: no copy, no free space needed.  The file never grows.  A
+// write or flush that fails puts the old bytes back, so the file is as it
+// was.  1 when written.
+static int WriteInPlace(const char* path, u32 offset, const void* data, u32 n) {
+    if (ReadOnly(path)) return 0;
+    OS_HFILE f = OS_CreateFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     if (!f) return 0;
-    static const u8 Zeros[COPY_CHUNK] = {};
-    u32 n = headBytes < size ? headBytes : size;
-    int ok = WriteAll(f, head, n);
-    for (u32 pos = n; ok && pos < size; pos += COPY_CHUNK) {
-        u32 k = size - pos < COPY_CHUNK ? size - pos : COPY_CHUNK;
-        ok = WriteAll(f, Zeros, k);
+    // The largest write is the whole persistent area.
+    static u8 Old[GLOBAL_VAR_IMAGE_BYTES > SYSSAVE_BLOCK_BYTES ? GLOBAL_VAR_IMAGE_BYTES : SYSSAVE_BLOCK_BYTES];
+    u32 size = OS_GetFileSize(f), done = 0;
+    int ok = n <= sizeof Old && size != 0xFFFFFFFFu && offset <= size && n <= size - offset &&
+             OS_SetFilePointer(f, (i32)offset, FILE_BEGIN) == offset && OS_ReadFile(f, Old, n, &done) && done == n;
+    if (ok) {
+        ok = OS_SetFilePointer(f, (i32)offset, FILE_BEGIN) == offset && WriteAll(f, data, n) && OS_FlushFileBuffers(f);
+        if (!ok && OS_SetFilePointer(f, (i32)offset, FILE_BEGIN) == offset && WriteAll(f, Old, n))
+            OS_FlushFileBuffers(f);
     }
-    ok = ok && OS_FlushFileBuffers(f);
     OS_CloseFile(f);
-    if (ok && OS_MoveFile(tmp, path, 1)) return 1;
-    OS_DeleteFile(tmp);
-    return 0;
+    return ok;
 }
 
-// Replaces bytes [offset, offset + n) of an existing file with data, through a
-// copy of the whole file renamed over it.  Nothing when the file is missing.
-static int PatchFile(const char* path, u32 offset, const u8* data, u32 n) {
-    OS_HFILE in = OS_CreateFile(path, GENERIC_READ, OPEN_EXISTING);
-    if (!in) return 0;
-    char tmp[PATH_BUFFER_SIZE + 16];
-    OS_HFILE out = OS_CreateTempFile(path, tmp, sizeof tmp);
-    if (!out) {
-        OS_CloseFile(in);
-        return 0;
-    }
-    u32 size = OS_GetFileSize(in);
-    int ok = size != 0xFFFFFFFFu;
-    u32 end = offset + n;
-    u32 total = size > end ? size : end;
-    static u8 Chunk[COPY_CHUNK];
-    for (u32 pos = 0; ok && pos < total;) {
-        u32 k = total - pos < COPY_CHUNK ? total - pos : COPY_CHUNK;
-        memset(Chunk, 0, k);
-        if (pos < size) {
-            u32 want = size - pos < k ? size - pos : k, done = 0;
-            ok = OS_ReadFile(in, Chunk, want, &done) && done == want;
-        }
-        // The part of the new bytes that falls into this chunk.
-        u32 from = offset > pos ? offset : pos, to = end < pos + k ? end : pos + k;
-        if (ok && from < to) memcpy(Chunk + (from - pos), data + (from - offset), to - from);
-        ok = ok && WriteAll(out, Chunk, k);
-        pos += k;
-    }
-    ok = ok && OS_FlushFileBuffers(out);
-    OS_CloseFile(out);
-    OS_CloseFile(in);
-    if (ok && OS_MoveFile(tmp, path, 1)) return 1;
-    OS_DeleteFile(tmp);
-    return 0;
-}
-
-// Writes n bytes at offset of the existing system save file, in place.  The
-// file never grows past its size for the current ReadFlagBytes.
+// Writes n bytes at offset of the system save file.  The file never grows
+// past its size for the current ReadFlagBytes.
 static void WriteThrough(u32 offset, const void* data, u32 n) {
     u32 size = SUB_SystemSaveSize();
     if (offset >= size) return;
     if (n > size - offset) n = size - offset;
     char path[PATH_BUFFER_SIZE];
     if (!SavePath(path, sizeof path, SaveFolder, "")) return;
-    OS_HFILE f = OS_CreateFile(path, GENERIC_WRITE, OPEN_EXISTING);
-    if (!f) return;
-    if (OS_SetFilePointer(f, (i32)offset, FILE_BEGIN) == offset && WriteAll(f, data, n)) OS_FlushFileBuffers(f);
-    OS_CloseFile(f);
+    WriteInPlace(path, offset, data, n);
 }
 
 // ---- loading ----------------------------------------------------------------------------
@@ -242,7 +198,9 @@ static void CreateSystemSave(const char* path, u32 withSettings, int write) {
     memcpy(Head, "SAV", 3);
     SUB_PutSettingsBlock(Head + SYSSAVE_SETTINGS_OFFSET);
     PutNames(Head + SYSSAVE_NAMES_OFFSET);
-    WriteNewFile(path, Head, sizeof Head, SUB_SystemSaveSize());
+    // Written whole beside the old name and renamed over it.
+    OS_WriteWholeFile(path, Head, sizeof Head < SUB_SystemSaveSize() ? sizeof Head : SUB_SystemSaveSize(),
+                      SUB_SystemSaveSize());
 }
 
 // Reads the settings, names and persistent variables of a file of the right
@@ -260,16 +218,21 @@ static int ReadSystemSave(OS_HFILE f, u32 size) {
 void SUB_LoadSystemSave(u32 withSettings) {
     char path[PATH_BUFFER_SIZE];
     int havePath = SavePath(path, sizeof path, SaveFolder, "");
+    // Temporary files that a run stopped while writing left behind.
+    OS_DeleteTempFilesIn(SaveFolder, ".SAV");
     OS_HFILE f = havePath ? OS_CreateFile(path, GENERIC_READ, OPEN_EXISTING) : nullptr;
     u32 size = f ? OS_GetFileSize(f) : 0;
     if (!f || size != SUB_SystemSaveSize()) {
+        int write = havePath;
         if (f) {
-            // A file of another size is kept aside, replacing an older backup.
             OS_CloseFile(f);
             char bak[PATH_BUFFER_SIZE];
-            if (SavePath(bak, sizeof bak, SaveFolder, ".bak")) OS_MoveFile(path, bak, 1);
+            if (ReadOnly(path))
+                write = 0;  // kept as the user left it: the defaults in memory only
+            else if (SavePath(bak, sizeof bak, SaveFolder, ".bak"))
+                OS_MoveFile(path, bak, 1);  // a file of another size is kept aside, replacing an older backup
         }
-        CreateSystemSave(path, withSettings, havePath);
+        CreateSystemSave(path, withSettings, write);
     } else {
         int ok = ReadSystemSave(f, size);
         OS_CloseFile(f);
@@ -281,7 +244,7 @@ void SUB_LoadSystemSave(u32 withSettings) {
             if (withSettings) TakeSettingsBlock(b);
             TakeNames(b + SYSSAVE_NAMES_OFFSET - SYSSAVE_SETTINGS_OFFSET);
             memcpy(GlobalVarImage, b + SYSSAVE_VARS_OFFSET - SYSSAVE_SETTINGS_OFFSET, sizeof GlobalVarImage);
-            for (u32 i = 0; i < GLOBAL_VAR_COUNT; i++) IntVars[GLOBAL_VAR_FIRST + i] = (i32)GetBE32(GlobalVarImage + 4 * i);
+            for (u32 i = 0; i < GLOBAL_VAR_COUNT; i++) IntVars[GLOBAL_VAR_FIRST + i] = (i32)SUB_GetBE32(GlobalVarImage + 4 * i);
             if (withSettings) {
                 SND_MixerInitMaster();
                 SND_MixerSetMaster();
@@ -322,7 +285,7 @@ void SUB_SaveSettings(void) {
     SUB_PutSettingsBlock(Block);
     PutNames(Block + SYSSAVE_NAMES_OFFSET - SYSSAVE_SETTINGS_OFFSET);
     char path[PATH_BUFFER_SIZE];
-    if (SavePath(path, sizeof path, SaveFolder, "")) PatchFile(path, SYSSAVE_SETTINGS_OFFSET, Block, sizeof Block);
+    if (SavePath(path, sizeof path, SaveFolder, "")) WriteInPlace(path, SYSSAVE_SETTINGS_OFFSET, Block, sizeof Block);
 
     // Set 0's file gets the settings too; its names stay.
     if (GameNumber == 0) return;
@@ -330,16 +293,7 @@ void SUB_SaveSettings(void) {
     if (snprintf(folder, sizeof folder, "%s0\\SAV\\", GameSetFolder) >= (int)sizeof folder ||
         !SavePath(path, sizeof path, folder, ""))
         return;
-    OS_HFILE f = OS_CreateFile(path, GENERIC_READ, OPEN_EXISTING);
-    if (!f) return;
-    static u8 Other[SYSSAVE_BLOCK_BYTES];
-    u32 done = 0;
-    int ok = OS_SetFilePointer(f, SYSSAVE_SETTINGS_OFFSET, FILE_BEGIN) == SYSSAVE_SETTINGS_OFFSET &&
-             OS_ReadFile(f, Other, sizeof Other, &done) && done == sizeof Other;
-    OS_CloseFile(f);
-    if (!ok) return;
-    memcpy(Other, Block, SYSSAVE_SETTINGS_BYTES);
-    PatchFile(path, SYSSAVE_SETTINGS_OFFSET, Other, sizeof Other);
+    WriteInPlace(path, SYSSAVE_SETTINGS_OFFSET, Block, SYSSAVE_SETTINGS_BYTES);
 }
 
 // ---- write-through -----------------------------------------------------------------------------
@@ -347,7 +301,7 @@ void SUB_SaveSettings(void) {
 static void SaveGlobal(u32 k, i32 value) {
     if (k < GLOBAL_VAR_FIRST || k >= GLOBAL_VAR_FIRST + GLOBAL_VAR_COUNT) return;
     u8* p = GlobalVarImage + 4 * (k - GLOBAL_VAR_FIRST);
-    PutBE32(p, (u32)value);
+    SUB_PutBE32(p, (u32)value);
     WriteThrough(SYSSAVE_VARS_OFFSET + 4 * (k - GLOBAL_VAR_FIRST), p, 4);
 }
 

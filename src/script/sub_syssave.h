@@ -21,14 +21,17 @@
 u32 SUB_SystemSaveSize(void);
 
 // Reads the file, or creates it with the defaults when it is missing or of
-// another size (a file of another size is kept as TALVEK35.SAV.bak).  With
-// withSettings = 1 the settings come from the file (or the configuration's
-// defaults); with 0 the settings in memory stay and only the names and the
-// persistent variables are taken.
+// another size (a file of another size is kept as TALVEK35.SAV.bak; a
+// read-only one is left as it is and the defaults live in memory only).
+// First removes the temporary files of save files that a stopped run left
+// in the save folder.  With withSettings = 1 the settings come from the file
+// (or the configuration's defaults); with 0 the settings in memory stay and
+// only the names and the persistent variables are taken.
 void SUB_LoadSystemSave(u32 withSettings);
 
-// Writes the settings block and the names; when the data set in use is not
-// set 0, also the settings into set 0's system save file.
+// Writes the settings block and the names in place (one positioned write,
+// no copy of the file); when the data set in use is not set 0, also the
+// settings into set 0's system save file.
 void SUB_SaveSettings(void);
 
 // Write-through of one persistent variable: IntVars[T] of the scenario

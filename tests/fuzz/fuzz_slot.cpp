@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (State.Scene > 3) __builtin_trap();
         if (State.ResumePc < 2 || State.ResumePc + 2 > SceneLengths[State.Scene]) __builtin_trap();
         for (u32 i = 0; i < 128; i++)
-            if (State.StackPc[i] && (State.StackScene[i] > 3 || State.StackPc[i] > SceneLengths[State.StackScene[i]]))
+            if (State.StackPc[i] &&
+                (State.StackScene[i] > 3 || (u64)State.StackPc[i] + 2 > SceneLengths[State.StackScene[i]]))
                 __builtin_trap();
     }
     return 0;

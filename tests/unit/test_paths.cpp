@@ -187,4 +187,31 @@ TEST_F(InstallPathsTest, MissingKeyOrValueShowsTheMessage) {
     EXPECT_EQ(strlen(CdPath), 261u);
 }
 
+// A run stopped while writing left temporary files of its save files in the
+// save folder; start-up removes them, and nothing else.
+TEST_F(PathsTest, StartUpRemovesTheTemporaryFilesAnEarlierRunLeft) {
+    ScratchDir game;
+    std::string folder = game / "GAME0";
+    const std::string sav = folder + "/SAV/";
+    mkdir(folder.c_str(), 0755);
+    mkdir(sav.c_str(), 0755);
+    mkdir((folder + "/BPX").c_str(), 0755);
+    WriteBytes(folder + "/TALVEK35.DAT", BuildDat(DatFields()));
+    WriteBytes(folder + "/BPX/TALVEK35.BPX", BlankSheet());
+    reg.Write("[HKEY_CURRENT_USER\\Software\\Studio Talvek\\KEY]\n\"CDPath\"=\"" + game.path + "\"\n");
+    ASSERT_TRUE(OS_SetProgramFolder(folder.c_str(), "TALVEK35.EXE"));
+    const char* const stale[] = {"TALVEK35.SAV.tmp-Ab3dE9", "TALVEK35.SAV.tmp-000000", "SAVE0003.SAV.tmp-zz91Qa",
+                                 "talvek35.sav.tmp-q1w2e3"};
+    const char* const kept[] = {"TALVEK35.SAV.bak", "SAVE0003.SAV", "TALVEK35.SAV.tmp-short", "NOTES.TXT.tmp-Ab3dE9",
+                                "TALVEK35.SAV.tmp-Ab3dE9x"};
+    for (const char* n : stale) WriteBytes(sav + n, std::vector<u8>(500000, 1));
+    for (const char* n : kept) WriteBytes(sav + n, {1, 2, 3});
+
+    ASSERT_EQ(SYS_InitPaths(), 1);
+    EXPECT_TRUE(HL_TakeMessageBoxes().empty());
+    for (const char* n : stale) EXPECT_FALSE(Exists(sav + n)) << n;
+    for (const char* n : kept) EXPECT_TRUE(ReadBytes(sav + n) == std::vector<u8>({1, 2, 3})) << n;
+    EXPECT_EQ(ReadBytes(sav + "TALVEK35.SAV").size(), 100u * 10000 + 43999);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/os_thread.h"
 #include "shared/crt_rand.h"
 #include "shell_fixture.h"
+#include "test_runtime.h"
 
 namespace {
 
@@ -160,6 +161,57 @@ TEST_F(Registry, WrittenValuesReadBackAndKeepTheOthers) {
     OS_RegCloseKey(demo);
 }
 
+// Every whole file (the registry file, the tools' outputs) is synced before
+// it is renamed over the old one: when the sync fails, the old file stays
+// whole and the write reports failure, leaving no temporary file.
+struct WholeFileWriter {
+    const char* name;
+    std::string (*file)(const ScratchDir& dir);    // the file it replaces
+    bool (*write)(const std::string& file);        // true when it reports success
+};
+
+int FailSync(void*, HL_FileOp op, const char*) { return op == HL_FOP_SYNC ? EIO : 0; }
+
+class WholeFiles : public Registry, public ::testing::WithParamInterface<WholeFileWriter> {};
+
+TEST_P(WholeFiles, AFileWhoseSyncFailsIsNotRenamedOverTheOldOne) {
+    const WholeFileWriter& w = GetParam();
+    const std::string file = w.file(dir);
+    const std::vector<u8> before = ReadBytes(file);
+    ASSERT_FALSE(before.empty());
+    HL_SetFileFault(FailSync, nullptr);
+    EXPECT_FALSE(w.write(file));
+    HL_SetFileFault(nullptr, nullptr);
+    EXPECT_TRUE(ReadBytes(file) == before);
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    // Without the fault the same write goes through.
+    EXPECT_TRUE(w.write(file));
+    EXPECT_FALSE(ReadBytes(file) == before);
+}
+
+const WholeFileWriter WholeFileWriters[] = {
+    {"RegistryValue", [](const ScratchDir& d) { return d.path + "/talvek/registry.reg"; },
+     [](const std::string&) {
+         OS_HKEY key;
+         u32 disp;
+         if (OS_RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Maker\\Game", KEY_ALL_ACCESS, &key, &disp) != ERROR_SUCCESS)
+             return false;
+         u32 r = OS_RegSetValueEx(key, "Path", REG_SZ, "C:\\G", 5);
+         OS_RegCloseKey(key);
+         return r == ERROR_SUCCESS;
+     }},
+    {"ToolOutput",
+     [](const ScratchDir& d) {
+         std::string f = d.path + "/OUT.BPX";
+         WriteBytes(f, {1, 2, 3});
+         return f;
+     },
+     [](const std::string& f) { return OS_WriteWholeFileNative(f.c_str(), "new bytes", 9) == 1; }},
+};
+INSTANTIATE_TEST_SUITE_P(Writers, WholeFiles, ::testing::ValuesIn(WholeFileWriters),
+                         [](const ::testing::TestParamInfo<WholeFileWriter>& i) { return std::string(i.param.name); });
+
 TEST(Locks, CriticalSectionsAreRecursiveAndExclusive) {
     OS_CRITICAL_SECTION cs = {};
     OS_InitializeCriticalSection(&cs);
@@ -221,6 +273,43 @@ TEST(Locks, ANamedMutexHeldElsewhereReportsThatItExists) {
     OS_CloseMutex(c);
 }
 
+// A child process that tries to take the record lock on path and lives on
+// until released: its answer is 't' (taken), 'b' (held by another process)
+// or 'n' (no such file).
+struct ChildLock {
+    pid_t pid = -1;
+    int release = -1;
+    char answer = 0;
+    ChildLock(const std::string& path, bool create) {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(toChild[1]);
+            close(fromChild[0]);
+            int fd = open(path.c_str(), O_RDWR | (create ? O_CREAT : 0), 0600);
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            char a = fd < 0 ? 'n' : fcntl(fd, F_SETLK, &lock) == 0 ? 't' : 'b';
+            if (write(fromChild[1], &a, 1) != 1) _exit(1);
+            char c;
+            while (read(toChild[0], &c, 1) < 0) {
+            }
+            _exit(0);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        release = toChild[1];
+        if (pid > 0 && read(fromChild[0], &answer, 1) != 1) answer = 0;
+        close(fromChild[0]);
+    }
+    ~ChildLock() {
+        if (release >= 0) close(release);
+        int status = 0;
+        if (pid > 0) waitpid(pid, &status, 0);
+    }
+};
+
 // SDL shows message boxes from a forked child: a child left running after
 // its parent ended must not keep the program's single-instance lock.
 TEST(Locks, AForkedChildDoesNotHoldANamedMutex) {
@@ -228,41 +317,31 @@ TEST(Locks, AForkedChildDoesNotHoldANamedMutex) {
     OS_HMUTEX a = OS_CreateMutex("TalvekForkMutex");
     ASSERT_EQ(OS_GetLastError(), (u32)ERROR_SUCCESS);
     std::string path = std::string(getenv("XDG_RUNTIME_DIR")) + "/TalvekForkMutex.lock";
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(fromChild), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(toChild[1]);
-        close(fromChild[0]);
-        // While the parent holds the lock, another process cannot take it;
-        // then the child lives on, with the descriptors it inherited.
-        int fd = open(path.c_str(), O_RDWR);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        char held = (fd >= 0 && fcntl(fd, F_SETLK, &lock) != 0) ? 'y' : 'n';
-        if (fd >= 0) close(fd);
-        if (write(fromChild[1], &held, 1) != 1) _exit(1);
-        char c;
-        while (read(toChild[0], &c, 1) < 0) {
-        }
-        _exit(0);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    char held = 0;
-    ASSERT_EQ(read(fromChild[0], &held, 1), 1);
-    EXPECT_EQ(held, 'y') << "the lock did not keep another process out";
+    // While the parent holds the lock, another process cannot take it; then
+    // the child lives on, with the descriptors it inherited.
+    ChildLock child(path, false);
+    ASSERT_GT(child.pid, 0);
+    EXPECT_EQ(child.answer, 'b') << "the lock did not keep another process out";
     OS_CloseMutex(a);
     // The child still runs; the name is free all the same.
     OS_HMUTEX b = OS_CreateMutex("TalvekForkMutex");
     EXPECT_EQ(OS_GetLastError(), (u32)ERROR_SUCCESS);
     OS_CloseMutex(b);
-    close(toChild[1]);
-    close(fromChild[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+}
+
+// Another test run on the machine holds the program's single-instance lock
+// where every process would find it (the runtime folder this one was
+// started with, or /tmp); this process, which set no folder of its own,
+// still gets the name.
+TEST(Locks, ALockHeldByAnotherRunDoesNotStopThisOne) {
+    const std::string path = TEST_OuterRuntimeDir() + "/StudioTalvekTalvek35.lock";
+    // Taken by the child, or already by a run that is going on.
+    ChildLock other(path, true);
+    ASSERT_GT(other.pid, 0);
+    ASSERT_NE(other.answer, 'n') << "no lock file could be made at " << path;
+    OS_HMUTEX m = OS_CreateMutex("StudioTalvekTalvek35");
+    EXPECT_EQ(OS_GetLastError(), (u32)ERROR_SUCCESS) << "the lock of another run was met";
+    OS_CloseMutex(m);
 }
 
 TEST(Rand, TheFifteenBitSequenceOfTheOriginalRuntime) {

@@ -153,7 +153,8 @@ TEST_P(StateChecks, AStateIsTakenOnlyWhenItResumesInsideItsScenes) {
     EXPECT_EQ(LoadFinished, 0u);
 }
 
-// Scene 6 is 282 bytes long: 2 header bytes and 40 waits of 7 bytes.
+// Scene 6 is 282 bytes long: 2 header bytes and 40 waits of 7 bytes; scene 5 is
+// one wait, 9 bytes.
 const u32 StackEntries = 6 + 40000 + 2080;
 const StateCase StateCases[] = {
     {"AsSaved", 0, {}, true},
@@ -162,15 +163,49 @@ const StateCase StateCases[] = {
     {"ResumePastTheEnd", 2, {0, 0, 0x01, 0x1B}, false},
     {"ResumeInTheHeader", 2, {0, 0, 0, 1}, false},
     {"SceneMissing", 0, {0, 77}, false},
-    {"SceneReturnInsideItsScene", StackEntries, {0, 5, 0, 0, 0, 9}, true},
+    {"SceneReturnToItsLastCommand", StackEntries, {0, 5, 0, 0, 0, 7}, true},
+    {"SceneReturnToTheEndOfItsScene", StackEntries, {0, 5, 0, 0, 0, 9}, false},
+    {"SceneReturnInsideItsLastOpcode", StackEntries, {0, 5, 0, 0, 0, 8}, false},
     {"SceneReturnPastItsScene", StackEntries, {0, 5, 0, 0, 0, 10}, false},
     {"SceneReturnToAMissingScene", StackEntries, {0, 77, 0, 0, 0, 2}, false},
     {"CallReturnInsideTheScenes", StackEntries + 6, {0, 0, 1, 0x1A}, true},
-    {"CallReturnOutside", StackEntries + 6, {0, 0, 1, 0x1B}, false},
+    {"CallReturnPastTheScenes", StackEntries + 6, {0, 0, 1, 0x1B}, true},
+    {"CallReturnFarIntoAnotherScene", StackEntries + 6, {0, 0x10, 0, 0}, true},
+    {"CallReturnAtTwo", StackEntries + 6, {0, 0, 0, 2}, true},
     {"CallReturnInTheHeader", StackEntries + 6, {0, 0, 0, 1}, false},
 };
 INSTANTIATE_TEST_SUITE_P(States, StateChecks, ::testing::ValuesIn(StateCases),
                          [](const ::testing::TestParamInfo<StateCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SaveLoading, AGameSavedAfterASceneJumpInsideASubroutineLoads) {
+    // Scene 6 calls a subroutine that jumps to scene 7, which is shorter than
+    // the offset the call returns to; the game waits there and is saved.
+    Scene(6, Code()
+                 .op(0x30).to("main")
+                 .raw(std::vector<u8>(20, 0))
+                 .label("main").op(0x31).to("sub")
+                 .op(0x08).imm32(600000)
+                 .label("sub").op(0x35).imm16(7));
+    Scene(7, Code().op(0x08).imm32(600000));
+    SceneNumber = 6;
+    ASSERT_TRUE(SUB_LoadScene(0));
+    ScriptPc = 2;
+    for (int k = 0; k < 3; k++) SUB_StepContext(0);
+    ASSERT_EQ(SceneNumber, 7);
+    ASSERT_EQ(ScriptCallStack[0].RetPc, 34u);
+    SaveScreen();
+    ASSERT_EQ(ReadBytes(SlotFile(1)).size(), 350577u);
+    ScriptCallStack[0].RetPc = 0;
+    LoadCommand(1);
+    ASSERT_EQ(LoadPending, 1u);
+    SUB_Loading();
+    EXPECT_TRUE(HL_TakeMessageBoxes().empty());
+    EXPECT_EQ(Quitting, 0u);
+    EXPECT_EQ(LoadFinished, 1u);
+    EXPECT_EQ(SceneNumber, 7);
+    EXPECT_EQ(ScriptPc, 2u);
+    EXPECT_EQ(ScriptCallStack[0].RetPc, 34u);
+}
 
 TEST_F(SaveLoading, ASlotChangedBeforeTheSecondHalfIsNotLoadedHalf) {
     const char* names[] = {"removed", "cut short", "grown"};
@@ -196,7 +231,7 @@ TEST_F(SaveLoading, ASlotChangedBeforeTheSecondHalfIsNotLoadedHalf) {
 
 TEST_F(SaveLoading, ALoadTakesTheSavedBankAndStacksAndClearsTheScratchBank) {
     for (u32 v = 0; v < INTVAR_COUNT; v++) IntVars[v] = (i32)v;
-    SUB_ScenePush(0, 5, 9);
+    SUB_ScenePush(0, 5, 2);
     SUB_CallPush(0, 100);
     SUB_CallPush(1, 44);  // the system scene's half
     SaveGame();
@@ -212,7 +247,7 @@ TEST_F(SaveLoading, ALoadTakesTheSavedBankAndStacksAndClearsTheScratchBank) {
     EXPECT_EQ(SceneNumber, 6);
     EXPECT_EQ(ScriptPc, 9u);
     EXPECT_EQ(SceneStack[0].Scene, 5);
-    EXPECT_EQ(SceneStack[0].Pc, 9u);
+    EXPECT_EQ(SceneStack[0].Pc, 2u);
     EXPECT_EQ(SceneStack[1].Pc, 0u);
     EXPECT_EQ(ScriptCallStack[0].RetPc, 100u);
     EXPECT_EQ(ScriptCallStack[0].RetPc2nd, 44u);

@@ -4,6 +4,7 @@
 // and renamed so that a failed write leaves the old slot whole, the slot
 // query and the thumbnail commands.
 #include <errno.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -175,9 +176,11 @@ TEST_P(SlotFaults, AWriteThatFailsLeavesTheOldSlotWholeAndSaysNothing) {
     const std::vector<u8> before = ReadBytes(SlotFile(1));
     ASSERT_EQ(before.size(), 48177u);
     IntVars[5] = 2222;
+    if (!GetParam().op) chmod(SlotFile(1).c_str(), 0444);
     HL_SetFileFault(Fail, (void*)&GetParam());
     SaveScreen();
     HL_SetFileFault(nullptr, nullptr);
+    chmod(SlotFile(1).c_str(), 0644);
     EXPECT_TRUE(ReadBytes(SlotFile(1)) == before) << "the old slot is whole";
     for (const std::string& name : SaveFolderFiles())
         EXPECT_TRUE(name == "SAVE0001.SAV" || name.rfind("SAVE0001.SAV", 0) != 0) << "left beside it: " << name;
@@ -193,6 +196,7 @@ const FaultCase FaultCases[] = {
     {"FullDisk", HL_FOP_WRITE, ENOSPC},
     {"FlushFails", HL_FOP_SYNC, EIO},
     {"RenameFails", HL_FOP_RENAME, EACCES},
+    {"ReadOnlySlot", (HL_FileOp)0, 0},  // the user made the slot file read-only
 };
 INSTANTIATE_TEST_SUITE_P(WriteFaults, SlotFaults, ::testing::ValuesIn(FaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
@@ -234,6 +238,12 @@ TEST_F(Slots, TheSlotQueryReportsTheDateOrAllZeros) {
     Steps(1);
     std::vector<u8> f = ReadBytes(SlotFile(1));
     EXPECT_EQ(IntVars[101], (i32)(f[4 + 4800] << 8 | f[4 + 4801]));
+    // A slot too short to hold the stamp of the current kind reads as missing.
+    f.resize(4 + 4800 + 6);
+    WriteBytes(SlotFile(1), f);
+    Play(5, Code().op(0xc4).imm16(1).r16(100).r16(101).r16(102).r16(103).r16(104).r16(105).r16(106));
+    Steps(1);
+    for (u32 k = 0; k < 7; k++) EXPECT_EQ(IntVars[100 + k], 0) << k;
 }
 
 TEST_F(Slots, ThumbnailCommandsPutTheSlotsThumbnailIntoTheLayer) {

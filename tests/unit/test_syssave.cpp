@@ -394,4 +394,93 @@ TEST_F(SysSaveTest, MixerLevels) {
     EXPECT_EQ(std::vector<u8>(f.begin() + 150, f.begin() + 154), (std::vector<u8>{0, 0, 0x07, 0xD0}));
 }
 
+
+// ---- writes that fail ---------------------------------------------------------------------------
+
+struct SaveFault {
+    const char* name;
+    HL_FileOp op;      // 0: the file itself is made read-only
+    int error;
+    bool copiesOnly;   // only writes into new files fail (no room left on the disk)
+};
+
+enum SaveWrite { SETTINGS_AT_EXIT, NEW_FILE, WRITE_THROUGH };
+
+int FailSave(void* context, HL_FileOp op, const char* path) {
+    const SaveFault* k = (const SaveFault*)context;
+    if (op != k->op) return 0;
+    if (k->copiesOnly && !strstr(path, ".tmp-")) return 0;
+    return k->error;
+}
+
+class SysSaveFaults : public SysSaveTest,
+                      public ::testing::WithParamInterface<std::tuple<SaveFault, SaveWrite>> {};
+
+// Each write leaves the file as it was, or (where the fault does not touch
+// what it needs) writes it; no temporary file is left and nothing is shown.
+TEST_P(SysSaveFaults, AFailedWriteLeavesTheFileAsItWas) {
+    const SaveFault& fault = std::get<0>(GetParam());
+    SaveWrite write = std::get<1>(GetParam());
+    std::vector<u8> before;
+    if (write == NEW_FILE) {
+        // A missing file is made; a read-only one of another size is kept.
+        if (!fault.op) before.assign(SIZE - 1, 0x5A);
+    } else {
+        before = StoredFile();
+    }
+    if (!before.empty()) WriteBytes(savPath, before);
+    if (!fault.op) chmod(savPath.c_str(), 0444);
+    if (write != NEW_FILE) SUB_LoadSystemSave(1);
+    TextSpeed = 77;
+    HL_SetFileFault(FailSave, (void*)&fault);
+    if (write == SETTINGS_AT_EXIT) SUB_SaveSettings();
+    if (write == NEW_FILE) SUB_LoadSystemSave(1);
+    if (write == WRITE_THROUGH) SUB_SaveGlobalAt(10000, 258);
+    HL_SetFileFault(nullptr, nullptr);
+
+    // Written in place: a disk without room for a copy and a rename that
+    // would fail do not matter.
+    bool written = write != NEW_FILE && fault.op && (fault.copiesOnly || fault.op == HL_FOP_RENAME);
+    std::vector<u8> after = ReadBytes(savPath);
+    if (!written) {
+        EXPECT_TRUE(after == before) << "the file is as it was";
+    } else {
+        ASSERT_EQ(after.size(), SIZE);
+        std::vector<u8> want = before;
+        if (write == SETTINGS_AT_EXIT) {
+            EXPECT_EQ(after[16], 77);
+        }
+        if (write == WRITE_THROUGH) {
+            want[4000] = 0, want[4001] = 0, want[4002] = 1, want[4003] = 2;
+            EXPECT_TRUE(after == want) << "only the variable changed";
+        }
+    }
+    EXPECT_FALSE(TemporaryLeft(savPath));
+    EXPECT_FALSE(Exists(savPath + ".bak"));
+    EXPECT_TRUE(HL_TakeMessageBoxes().empty());
+    // Memory holds what was to be written.
+    EXPECT_EQ(TextSpeed, write == NEW_FILE ? 40u : 77u);
+    if (write == WRITE_THROUGH) {
+        EXPECT_EQ(GlobalVarImage[3], 2);
+    }
+    chmod(savPath.c_str(), 0644);
+}
+
+const SaveFault SaveFaults[] = {
+    {"ReadOnlyFolder", HL_FOP_CREATE, EROFS, false},
+    {"FullDisk", HL_FOP_WRITE, ENOSPC, false},
+    {"NoRoomForACopy", HL_FOP_WRITE, ENOSPC, true},
+    {"FlushFails", HL_FOP_SYNC, EIO, false},
+    {"RenameFails", HL_FOP_RENAME, EACCES, false},
+    {"ReadOnlyFile", (HL_FileOp)0, 0, false},
+};
+std::string SaveFaultName(const ::testing::TestParamInfo<std::tuple<SaveFault, SaveWrite>>& i) {
+    static const char* const Writes[] = {"SettingsAtExit", "NewFile", "WriteThrough"};
+    return std::string(std::get<0>(i.param).name) + "_" + Writes[std::get<1>(i.param)];
+}
+INSTANTIATE_TEST_SUITE_P(WriteFaults, SysSaveFaults,
+                         ::testing::Combine(::testing::ValuesIn(SaveFaults),
+                                            ::testing::Values(SETTINGS_AT_EXIT, NEW_FILE, WRITE_THROUGH)),
+                         SaveFaultName);
+
 }  // namespace

@@ -318,22 +318,59 @@ static int CreateExclusive(const std::string& base, std::string* made) {
     return -1;
 }
 
-int OS_WriteWholeFileNative(const char* nativePath, const void* data, size_t size) {
-    std::string tmp;
-    int fd = CreateExclusive(nativePath, &tmp);
-    if (fd < 0) return 0;
-    bool ok = true;
-    for (size_t done = 0; ok && done < size;) {
-        ssize_t n = Faulted(OSI_FOP_WRITE, tmp) ? -1 : write(fd, (const char*)data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += (size_t)n;
+// Writes n bytes to fd (data, or zeros when data is null); false on failure.
+static bool WriteFd(int fd, const std::string& name, const void* data, u64 n) {
+    static const char Zeros[65536] = {};
+    while (n > 0) {
+        size_t k = data ? (size_t)n : (size_t)(n < sizeof Zeros ? n : sizeof Zeros);
+        ssize_t w = Faulted(OSI_FOP_WRITE, name) ? -1 : write(fd, data ? data : Zeros, k);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = ENOSPC;
+            return false;
+        }
+        if (data) data = (const char*)data + w;
+        n -= (u64)w;
     }
+    return true;
+}
+
+// Every whole file goes through here: a temporary file of its own beside the
+// target, made exclusively and without following links, written all, synced,
+// renamed over the target; removed again on any failure, so the target is
+// either the old file or the whole new one.  The new file keeps the mode of
+// the one it replaces; a read-only file is not replaced.  data (size bytes)
+// is followed by zeros up to total bytes.
+static int WriteWhole(const std::string& native, const void* data, size_t size, u64 total) {
+    struct stat st;
+    bool replacing = lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (replacing && !(st.st_mode & S_IWUSR)) {
+        errno = EACCES;
+        return 0;
+    }
+    std::string tmp;
+    int fd = CreateExclusive(native, &tmp);
+    if (fd < 0) return 0;
+    if (replacing) fchmod(fd, st.st_mode & 0777);
+    bool ok = WriteFd(fd, tmp, data, size) && (total <= size || WriteFd(fd, tmp, nullptr, total - size));
+    if (ok && (Faulted(OSI_FOP_SYNC, tmp) || fsync(fd) != 0)) ok = false;
     if (close(fd) != 0) ok = false;
-    if (ok && !Faulted(OSI_FOP_RENAME, nativePath) && rename(tmp.c_str(), nativePath) == 0) return 1;
+    if (ok && !Faulted(OSI_FOP_RENAME, native) && rename(tmp.c_str(), native.c_str()) == 0) return 1;
     int e = errno;  // the cause, for the caller's message
     unlink(tmp.c_str());
     errno = e;
+    return 0;
+}
+
+int OS_WriteWholeFileNative(const char* nativePath, const void* data, size_t size) {
+    return WriteWhole(nativePath, data, size, size);
+}
+
+int OS_WriteWholeFile(const char* path, const void* data, u32 size, u32 total) {
+    std::string native;
+    if (!Resolve(path, &native)) return 0;
+    if (WriteWhole(native, data, size, total)) return 1;
+    OS_SetLastError((u32)ErrnoToError(errno));
     return 0;
 }
 
@@ -482,6 +519,34 @@ int OS_DeleteFile(const char* path) {
     struct stat st;
     if (lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
     return !Faulted(OSI_FOP_DELETE, native) && unlink(native.c_str()) == 0 ? 1 : 0;
+}
+
+u32 OS_DeleteTempFilesIn(const char* folder, const char* suffix) {
+    std::string native;
+    if (!suffix || !Resolve(folder, &native)) return 0;
+    if (native.back() != '/') native += '/';
+    DIR* d = opendir(native.c_str());
+    if (!d) return 0;
+    // "<name><suffix>.tmp-" and the six letters or digits of CreateExclusive.
+    const size_t tail = 11, sl = strlen(suffix);
+    std::vector<std::string> stale;
+    while (struct dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() <= sl + tail) continue;
+        size_t at = name.size() - tail;
+        bool ours = name.compare(at, 5, ".tmp-") == 0 && AsciiCaseEqual(name.substr(at - sl, sl).c_str(), suffix);
+        for (size_t k = at + 5; ours && k < name.size(); k++)
+            ours = (name[k] >= '0' && name[k] <= '9') || ((name[k] | 0x20) >= 'a' && (name[k] | 0x20) <= 'z');
+        if (ours) stale.push_back(native + name);
+    }
+    closedir(d);
+    u32 removed = 0;
+    for (const std::string& f : stale) {
+        struct stat st;
+        if (lstat(f.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) continue;
+        if (!Faulted(OSI_FOP_DELETE, f) && unlink(f.c_str()) == 0) removed++;
+    }
+    return removed;
 }
 
 int OS_CopyFile(const char* from, const char* to, int failIfExists) {
