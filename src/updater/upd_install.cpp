@@ -314,8 +314,8 @@ static int CannotCreate(UPD_Run* run, const char* name) {
     return 0;
 }
 
-// Calls fn(context, i) for the offset of every separator of a relative name
-// ('\' only, never a trail byte).
+// Calls fn(i) with the offset of every separator of a relative name ('\'
+// only, never a trail byte) until fn returns 0; returns 0 when it did.
 template <typename Fn>
 static int ForEachSeparator(const char* name, Fn fn) {
     for (u32 i = 0; name[i]; i++) {
@@ -449,7 +449,7 @@ static void CollectName(void* context, const char* name, u32, u64) {
 // "NAME.tmp-" and six letters or digits.  0 when the file is not one.
 static u32 TemporaryStem(const char* file) {
     u32 n = (u32)strlen(file);
-    if (n < 16 || memcmp(file + n - 11, ".tmp-", 5) != 0) return 0;
+    if (n < 12 || memcmp(file + n - 11, ".tmp-", 5) != 0) return 0;
     for (u32 i = n - 6; i < n; i++) {
         u8 c = (u8)file[i];
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return 0;
@@ -677,7 +677,11 @@ static int WriteEntry(UPD_Run* run, int* done) {
     u32 size = Le32(sizeBytes);
 
     // The run's own folder is no place for the package's files.
-    u32 first = (u32)strcspn(name, "\\");
+    u32 first = (u32)strlen(name);
+    ForEachSeparator(name, [&](u32 i) {
+        first = i;
+        return 0;
+    });
     char top[UPD_FIELD_SIZE];
     UPD_Format(top, sizeof top, "%.*s", (int)first, name);
     if (SameName(top, UPD_RUN_FOLDER)) return CannotCreate(run, name);

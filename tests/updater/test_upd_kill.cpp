@@ -79,30 +79,34 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended with " << status;
         return false;
     }
+    // Calls check(n) after a fresh run killed before its nth change, for
+    // every n until the run ends before it.
+    template <typename Check>
+    void ForEachKillPoint(Check check) {
+        int points = 0;
+        for (int n = 1; n < 1000; n++) {
+            MakeInstall();
+            if (!RunKilledBefore(n)) break;
+            points++;
+            SCOPED_TRACE("killed before change " + std::to_string(n));
+            check();
+        }
+        EXPECT_GT(points, 15);
+    }
 };
 
 // Wherever the run stops, the log's count equals the names written after it.
 TEST_P(UpdKill, TheLogCountsItsNames) {
-    int points = 0;
-    for (int n = 1; n < 1000; n++) {
-        MakeInstall();
-        if (!RunKilledBefore(n)) break;
-        points++;
+    ForEachKillPoint([&] {
         auto [count, names] = CountAndNames(Get(install / "install.log"));
-        EXPECT_EQ(count, names) << "killed before change " << n;
-    }
-    EXPECT_GT(points, 15);
+        EXPECT_EQ(count, names);
+    });
 }
 
 // After a run stopped anywhere the game has its SAV folder, and the next run
 // completes the update and leaves nothing of either run behind.
 TEST_P(UpdKill, TheNextRunLeavesNoLeftovers) {
-    int points = 0;
-    for (int n = 1; n < 1000; n++) {
-        MakeInstall();
-        if (!RunKilledBefore(n)) break;
-        points++;
-        SCOPED_TRACE("killed before change " + std::to_string(n));
+    ForEachKillPoint([&] {
         EXPECT_TRUE(fs::is_directory(install / "SAV"));
 
         Fresh();
@@ -134,9 +138,7 @@ TEST_P(UpdKill, TheNextRunLeavesNoLeftovers) {
             for (const auto& [name, content] : left) saves += content == "slot 1";
             EXPECT_EQ(saves, 1);
         }
-    }
-    EXPECT_GT(points, 15);
-    RecordProperty("kill_points", points);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, UpdKill, ::testing::Bool(),

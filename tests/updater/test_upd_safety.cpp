@@ -115,6 +115,10 @@ const HostileCase HostileCases[] = {
          t->pkg.entries.push_back({"NOFOLDER\\X.DAT", "x"});
      },
      "SAV", true},  // a link is never moved, so the saves cannot be
+    // The run keeps the originals in a folder of its own, which no entry reaches.
+    {"an entry in the run's own folder",
+     [](UpdSafety* t) { t->pkg.entries.push_back({".sorvic-run\\TALVEK35.EXE", "x"}); },
+     ".sorvic-run\\TALVEK35.EXE", false},
     {"planted temporary file, then a failure",
      [](UpdSafety* t) {
          fs::create_symlink(t->outside / "readme.txt", t->install / "README.TXT.tmp-copy");
@@ -237,20 +241,32 @@ int InjectFault(void* context, HL_FileOp op, const char* path) {
     return s->c->error;
 }
 
-struct FaultParam {
-    FaultCase fault;
+// A case of a fault table, run once without saves and once with them.
+template <typename Case>
+struct WithSaves {
+    Case fault;
     bool saves;
     std::string label;
 };
 
-void PrintTo(const FaultParam& p, std::ostream* os) { *os << p.label; }
+template <typename Case>
+void PrintTo(const WithSaves<Case>& p, std::ostream* os) {
+    *os << p.label;
+}
+
+template <typename Case, size_t N, typename Use>
+std::vector<WithSaves<Case>> BothWays(const Case (&cases)[N], const char* withSaves, Use use) {
+    std::vector<WithSaves<Case>> out;
+    for (const Case& c : cases)
+        for (bool saves : {false, true})
+            if (use(c, saves)) out.push_back({c, saves, std::string(c.label) + (saves ? withSaves : "")});
+    return out;
+}
+
+using FaultParam = WithSaves<FaultCase>;
 
 std::vector<FaultParam> FaultParams() {
-    std::vector<FaultParam> out;
-    for (const FaultCase& c : FaultCases)
-        for (bool saves : {false, true})
-            if (saves || !c.savesOnly) out.push_back({c, saves, std::string(c.label) + (saves ? ", saves moved" : "")});
-    return out;
+    return BothWays(FaultCases, ", saves moved", [](const FaultCase& c, bool saves) { return saves || !c.savesOnly; });
 }
 
 class UpdFaults : public UpdSafety, public ::testing::WithParamInterface<FaultParam> {};
@@ -394,18 +410,10 @@ int FailTheLog(void* context, HL_FileOp op, const char* path) {
     return (c->ops & Op(op)) && PathMatches(path, c->matches) ? c->error : 0;
 }
 
-struct LogFaultParam {
-    LogFault fault;
-    bool saves;
-    std::string label;
-};
-void PrintTo(const LogFaultParam& p, std::ostream* os) { *os << p.label; }
+using LogFaultParam = WithSaves<LogFault>;
 
 std::vector<LogFaultParam> LogFaultParams() {
-    std::vector<LogFaultParam> out;
-    for (const LogFault& c : LogFaults)
-        for (bool saves : {false, true}) out.push_back({c, saves, std::string(c.label) + (saves ? ", saves kept" : "")});
-    return out;
+    return BothWays(LogFaults, ", saves kept", [](const LogFault&, bool) { return true; });
 }
 
 class UpdLogFaults : public UpdSafety, public ::testing::WithParamInterface<LogFaultParam> {};
