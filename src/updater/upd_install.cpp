@@ -194,10 +194,15 @@ struct UPD_Change {
 };
 
 struct UPD_Run {
-    int State;       // 0 no saves, 1 saves moved away, 3 saves kept
-    char Keep[UPD_PATH_SIZE];  // the folder that keeps the originals
+    int State;          // 0 no saves, 1 saves moved away, 3 saves kept
+    int BackupExisted;  // the backup folder was there before the run
+    char Backup[UPD_PATH_SIZE];  // the backup folder beside the install folder (states 1 and 3)
+    char Keep[UPD_PATH_SIZE];    // the folder that keeps the originals until the run is done
+    int KeepIsBackup;            // Keep is the backup folder, which stays; else the run's own folder
     int KeepMade;
-    int SavesMoved;  // the install folder's SAV is in the keep folder
+    char Saves[UPD_PATH_SIZE];  // the folder whose SAV takes the saves moved away
+    int SavesMade;              // the run made Saves only for the saves (a numbered one)
+    int SavesMoved;             // saves were moved out of the install folder's SAV
     UPD_Change* Changes;
     u32 Count, Capacity;
     u8* Buffer;      // one chunk of an entry's data
@@ -206,6 +211,11 @@ struct UPD_Run {
 
 // A run writes the data of an entry this much at a time.
 #define UPD_CHUNK (1u << 20)
+// The run's own hidden folder inside the install folder: the originals of a
+// run without a backup folder are kept there until the run is done.
+#define UPD_RUN_FOLDER ".sorvic-run"
+// An install log larger than this is not appended to.
+#define UPD_LOG_MAX (64u << 20)
 
 static const char TextNotRestored[] =
     "元のファイルに戻せませんでした。元のファイルは次のフォルダにあります。\n%s";
@@ -304,20 +314,28 @@ static int CannotCreate(UPD_Run* run, const char* name) {
     return 0;
 }
 
-// Makes the folders of a relative name inside a folder that exists.
-static int MakeFoldersOf(const char* root, const char* name) {
+// Calls fn(i) with the offset of every separator of a relative name ('\'
+// only, never a trail byte) until fn returns 0; returns 0 when it did.
+template <typename Fn>
+static int ForEachSeparator(const char* name, Fn fn) {
     for (u32 i = 0; name[i]; i++) {
         if (OS_IsLeadByte((u8)name[i]) && name[i + 1]) {
             i++;
             continue;
         }
-        if (name[i] != '\\') continue;
+        if (name[i] == '\\' && !fn(i)) return 0;
+    }
+    return 1;
+}
+
+// Makes the folders of a relative name inside a folder that exists.
+static int MakeFoldersOf(const char* root, const char* name) {
+    return ForEachSeparator(name, [&](u32 i) {
         char folder[UPD_PATH_SIZE];
         if (!UPD_Format(folder, sizeof folder, "%s\\%.*s", root, (int)i, name)) return 0;
         if (PathKind(folder) == UPD_PATH_MISSING) OS_CreateDirectory(folder);
-        if (PathKind(folder) != UPD_PATH_FOLDER) return 0;
-    }
-    return 1;
+        return PathKind(folder) == UPD_PATH_FOLDER ? 1 : 0;
+    });
 }
 
 // The keep folder for the box, as the system spells it.
@@ -327,38 +345,195 @@ static void FolderForTheBox(const char* folder, char* out, u32 size) {
         UPD_Format(out, size, "%s", folder);
 }
 
-// The backup folder of this run beside the install folder: "%s\%s_old(%s)"
-// (or "%s\%s_old" without a version), numbered "_2", "_3", ... when that
-// name is taken, so no earlier backup is ever mixed with this one.  An
-// install folder without a parent folder in its path lies in the current
-// folder.  Returns 1 with the path, 0 when no name is free.
-static int ChooseBackupFolder(char* out, u32 size) {
+// Compares texts with ASCII letters of either case alike (never the second
+// byte of a double-byte character).
+static u8 FoldAt(const char* s, u32 i, int* trail) {
+    u8 c = (u8)s[i];
+    if (*trail) {
+        *trail = 0;
+        return c;
+    }
+    if (OS_IsLeadByte(c) && s[i + 1]) *trail = 1;
+    return c >= 'A' && c <= 'Z' ? (u8)(c | 0x20) : c;
+}
+
+static int SameName(const char* a, const char* b) {
+    int ta = 0, tb = 0;
+    for (u32 i = 0;; i++) {
+        u8 x = FoldAt(a, i, &ta), y = FoldAt(b, i, &tb);
+        if (x != y) return 0;
+        if (!x) return 1;
+    }
+}
+
+static u32 HashName(const char* s) {
+    u32 h = 2166136261u;
+    int trail = 0;
+    for (u32 i = 0; s[i]; i++) h = (h ^ FoldAt(s, i, &trail)) * 16777619u;
+    return h;
+}
+
+// ---- leftovers of an earlier run -------------------------------------------------------------
+
+// A set of relative names, compared as SameName does.
+struct UPD_NameSet {
+    char** Slots;
+    u32 Capacity, Count;
+};
+
+static int NameSetHas(const UPD_NameSet* set, const char* name) {
+    if (!set->Capacity) return 0;
+    for (u32 i = HashName(name) & (set->Capacity - 1);; i = (i + 1) & (set->Capacity - 1)) {
+        if (!set->Slots[i]) return 0;
+        if (SameName(set->Slots[i], name)) return 1;
+    }
+}
+
+static int NameSetAdd(UPD_NameSet* set, const char* name, u32 length) {
+    char* copy = (char*)malloc(length + 1);
+    if (!copy) return 0;
+    memcpy(copy, name, length);
+    copy[length] = 0;
+    if (NameSetHas(set, copy)) {
+        free(copy);
+        return 1;
+    }
+    if ((set->Count + 1) * 2 > set->Capacity) {
+        u32 capacity = set->Capacity ? set->Capacity * 2 : 64;
+        char** slots = (char**)calloc(capacity, sizeof *slots);
+        if (!slots) {
+            free(copy);
+            return 0;
+        }
+        for (u32 i = 0; i < set->Capacity; i++) {
+            if (!set->Slots[i]) continue;
+            u32 j = HashName(set->Slots[i]) & (capacity - 1);
+            while (slots[j]) j = (j + 1) & (capacity - 1);
+            slots[j] = set->Slots[i];
+        }
+        free(set->Slots);
+        set->Slots = slots;
+        set->Capacity = capacity;
+    }
+    u32 j = HashName(copy) & (set->Capacity - 1);
+    while (set->Slots[j]) j = (j + 1) & (set->Capacity - 1);
+    set->Slots[j] = copy;
+    set->Count++;
+    return 1;
+}
+
+static void NameSetFree(UPD_NameSet* set) {
+    for (u32 i = 0; i < set->Capacity; i++) free(set->Slots[i]);
+    free(set->Slots);
+    set->Slots = nullptr;
+    set->Capacity = set->Count = 0;
+}
+
+// The package's names, and every folder on their way (the install folder
+// itself as the empty name).
+struct UPD_Leftovers {
+    UPD_NameSet Names, Folders;
+    int Ok;
+};
+
+static void CollectName(void* context, const char* name, u32, u64) {
+    UPD_Leftovers* l = (UPD_Leftovers*)context;
+    if (!NameSetAdd(&l->Names, name, (u32)strlen(name))) l->Ok = 0;
+    ForEachSeparator(name, [&](u32 i) {
+        if (!NameSetAdd(&l->Folders, name, i)) l->Ok = 0;
+        return 1;
+    });
+}
+
+// The length of the name that a temporary file of the run was made for:
+// "NAME.tmp-" and six letters or digits.  0 when the file is not one.
+static u32 TemporaryStem(const char* file) {
+    u32 n = (u32)strlen(file);
+    if (n < 12 || memcmp(file + n - 11, ".tmp-", 5) != 0) return 0;
+    for (u32 i = n - 6; i < n; i++) {
+        u8 c = (u8)file[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return 0;
+    }
+    return n - 11;
+}
+
+// Removes what an earlier run that was stopped left behind: its own folder in
+// the install folder, and the temporary files beside the package's entries
+// and beside the install logs on their way.  The package file stays where it
+// stands.
+static void RemoveLeftovers(void) {
+    char path[UPD_PATH_SIZE];
+    if (UPD_Format(path, sizeof path, "%s\\%s", UpdInstallPath, UPD_RUN_FOLDER)) {
+        int kind = PathKind(path);
+        if (kind == UPD_PATH_FOLDER) UPD_DeleteTree(path, "");
+        if (kind == UPD_PATH_FILE) OS_DeleteFile(path);
+    }
+
+    u32 at = OS_SetFilePointer(UpdPackageFile, 0, FILE_CURRENT);
+    if (at == OS_INVALID_SET_FILE_POINTER) return;
+    static UPD_PackageInfo info;
+    UPD_Leftovers l;
+    memset(&l, 0, sizeof l);
+    l.Ok = NameSetAdd(&l.Folders, "", 0);
+    int checked = UPD_CheckPackage(UpdPackageFile, &info, CollectName, &l);
+    OS_SetFilePointer(UpdPackageFile, (i32)at, FILE_BEGIN);
+    for (u32 s = 0; checked && l.Ok && s < l.Folders.Capacity; s++) {
+        const char* folder = l.Folders.Slots[s];
+        if (!folder) continue;
+        char pattern[UPD_PATH_SIZE];
+        int fits = folder[0] ? UPD_Format(pattern, sizeof pattern, "%s\\%s\\*.*", UpdInstallPath, folder)
+                             : UPD_Format(pattern, sizeof pattern, "%s\\*.*", UpdInstallPath);
+        if (!fits) continue;
+        OS_FIND_DATA fd;
+        OS_HFIND find = OS_FindFirstFile(pattern, &fd);
+        if (!find) continue;
+        do {
+            u32 stem = fd.attributes == FILE_ATTRIBUTE_DIRECTORY ? 0 : TemporaryStem(fd.name);
+            if (!stem) continue;
+            char rel[UPD_PATH_SIZE], base[UPD_FIELD_SIZE];
+            memcpy(base, fd.name, stem);
+            base[stem] = 0;
+            fits = folder[0] ? UPD_Format(rel, sizeof rel, "%s\\%s", folder, base)
+                             : UPD_Format(rel, sizeof rel, "%s", base);
+            if (!fits || !(NameSetHas(&l.Names, rel) || SameName(base, "install.log"))) continue;
+            fits = folder[0] ? UPD_Format(path, sizeof path, "%s\\%s\\%s", UpdInstallPath, folder, fd.name)
+                             : UPD_Format(path, sizeof path, "%s\\%s", UpdInstallPath, fd.name);
+            if (fits) OS_DeleteFile(path);
+        } while (OS_FindNextFile(find, &fd));
+        OS_FindClose(find);
+        PumpWhileRunning();
+    }
+    NameSetFree(&l.Names);
+    NameSetFree(&l.Folders);
+}
+
+// ---- the folders of the run ---------------------------------------------------------------------
+
+// The backup folder beside the install folder: "%s\%s_old(%s)" (or
+// "%s\%s_old" without a version).  An install folder without a parent
+// folder in its path lies in the current folder.
+static int BackupFolderName(char* out, u32 size) {
     i32 sep = LastSeparator(UpdInstallPath);
     const char* parent = sep >= 0 ? UpdInstallPath : ".";
     i32 parentLength = sep >= 0 ? sep : 1;
-    char base[UPD_PATH_SIZE];
-    int fits = UpdVersion[0] ? UPD_Format(base, sizeof base, "%.*s\\%s_old(%s)", (int)parentLength, parent,
-                                          UpdProduct, UpdVersion)
-                             : UPD_Format(base, sizeof base, "%.*s\\%s_old", (int)parentLength, parent, UpdProduct);
-    if (!fits) return 0;
-    if (PathKind(base) == UPD_PATH_MISSING) return UPD_Format(out, size, "%s", base);
-    for (u32 n = 2; n < 10000; n++) {
-        if (!UPD_Format(out, size, "%s_%u", base, n)) return 0;
-        if (PathKind(out) == UPD_PATH_MISSING) return 1;
-    }
-    return 0;
+    return UpdVersion[0]
+               ? UPD_Format(out, size, "%.*s\\%s_old(%s)", (int)parentLength, parent, UpdProduct, UpdVersion)
+               : UPD_Format(out, size, "%.*s\\%s_old", (int)parentLength, parent, UpdProduct);
+}
+
+// Makes a folder the run needs; the box names it when it cannot be made.
+static int MakeRunFolder(UPD_Run* run, const char* folder) {
+    if (OS_CreateDirectory(folder)) return 1;
+    char shown[UPD_PATH_SIZE];
+    FolderForTheBox(folder, shown, sizeof shown);
+    return CannotCreate(run, shown);
 }
 
 // The folder that keeps the originals of the run, made when the run first
-// needs it: the backup folder of the run (a temporary one when the run
-// keeps no backup).
+// needs it.
 static int EnsureKeepFolder(UPD_Run* run) {
     if (run->KeepMade) return 1;
-    if (!ChooseBackupFolder(run->Keep, sizeof run->Keep) || !OS_CreateDirectory(run->Keep)) {
-        char folder[UPD_PATH_SIZE];
-        FolderForTheBox(run->Keep[0] ? run->Keep : UpdProduct, folder, sizeof folder);
-        return CannotCreate(run, folder);
-    }
+    if (!MakeRunFolder(run, run->Keep)) return 0;
     run->KeepMade = 1;
     OS_AddLinkFreeFolder(run->Keep);
     return 1;
@@ -392,50 +567,66 @@ static UPD_Change* KeepOriginal(UPD_Run* run, u8 kind, const char* path, const c
     return c;
 }
 
+// ---- the install log ------------------------------------------------------------------------------
+
+// The log with one more name: its count, its names and the new one.
+static int WriteLogCopy(const char* logPath, const char* name) {
+    OS_HFILE log = OS_CreateFile(logPath, GENERIC_READ, OPEN_EXISTING);
+    if (!log) return 0;
+    u32 size = OS_GetFileSize(log);
+    u32 nameBytes = (u32)strlen(name) + 1;
+    u8* bytes = size <= UPD_LOG_MAX ? (u8*)malloc((size < 4 ? 4 : size) + nameBytes) : nullptr;
+    int ok = bytes && ReadExact(log, bytes, size);
+    OS_CloseFile(log);
+    if (!ok) {
+        free(bytes);
+        return 0;
+    }
+    // A log too short to hold its count counts 0; a full count stays full.
+    u32 count = size >= 4 ? Le32(bytes) : 0;
+    if (count != 0xFFFFFFFFu) count++;
+    u32 length = size < 4 ? 4 : size;
+    bytes[0] = (u8)count, bytes[1] = (u8)(count >> 8), bytes[2] = (u8)(count >> 16), bytes[3] = (u8)(count >> 24);
+    memcpy(bytes + length, name, nameBytes);
+    length += nameBytes;
+    // The new log replaces the old one whole, so a log is always its count
+    // and as many names.
+    char tmp[UPD_PATH_SIZE];
+    OS_HFILE out = OS_CreateTempFile(logPath, tmp, sizeof tmp);
+    ok = out && WriteExact(out, bytes, length) && OS_FlushFileBuffers(out);
+    if (out) OS_CloseFile(out);
+    free(bytes);
+    if (ok && OS_MoveFile(tmp, logPath, 1)) return 1;
+    if (out) OS_DeleteFile(tmp);
+    return 0;
+}
+
 // A new file (its name relative to the install folder) goes into the install
 // log of the install folder, else of the first folder on the name's way
 // that has one.  Before its first change in a run the log's original is
-// kept and the log becomes a copy of its own (so a second name of it is
-// never written through); the count and the name are then written in place.
-// Returns 1 when recorded, 0 when there is no log, -1 when a log is there
-// but cannot be written.
-static int RecordInstallLog(UPD_Run* run, const char* name) {
+// kept.  A log that is missing or cannot be written records nothing: the log
+// is a record, and the run goes on without it.
+static void RecordInstallLog(UPD_Run* run, const char* name) {
     char logName[UPD_PATH_SIZE] = "install.log", logPath[UPD_PATH_SIZE];
-    if (!UPD_Format(logPath, sizeof logPath, "%s\\%s", UpdInstallPath, logName)) return -1;
+    if (!UPD_Format(logPath, sizeof logPath, "%s\\%s", UpdInstallPath, logName)) return;
     int kind = PathKind(logPath);
-    for (u32 i = 0; kind == UPD_PATH_MISSING && name[i]; i++) {
-        if (OS_IsLeadByte((u8)name[i]) && name[i + 1]) {
-            i++;
-            continue;
-        }
-        if (name[i] != '\\') continue;
+    ForEachSeparator(name, [&](u32 i) {
+        if (kind != UPD_PATH_MISSING) return 0;
         if (!UPD_Format(logName, sizeof logName, "%.*s\\install.log", (int)i, name) ||
             !UPD_Format(logPath, sizeof logPath, "%s\\%s", UpdInstallPath, logName))
-            return -1;
-        kind = PathKind(logPath);
+            kind = UPD_PATH_REFUSED;
+        else
+            kind = PathKind(logPath);
+        return 1;
+    });
+    char native[UPD_PATH_SIZE];
+    if (kind != UPD_PATH_FILE || !OS_NativePath(logPath, native, sizeof native)) return;
+    // Logs and files the run wrote itself are its own already.
+    if (!FindChange(run, native) && !KeepOriginal(run, UPD_CHANGE_LOG, logPath, native, logName)) {
+        run->Failure[0] = 0;  // not the run's failure: only this name goes unrecorded
+        return;
     }
-    if (kind == UPD_PATH_MISSING) return 0;
-    char native[UPD_PATH_SIZE], kept[UPD_PATH_SIZE];
-    if (kind != UPD_PATH_FILE || !OS_NativePath(logPath, native, sizeof native)) return -1;
-    if (!FindChange(run, native)) {
-        // Logs and files the run wrote itself are its own already.
-        if (!KeepOriginal(run, UPD_CHANGE_LOG, logPath, native, logName) ||
-            !UPD_Format(kept, sizeof kept, "%s\\%s", run->Keep, logName) || !OS_CopyFile(kept, logPath, 0))
-            return -1;
-    }
-    OS_HFILE log = OS_CreateFile(logPath, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
-    if (!log) return -1;
-    // A log too short to hold its count counts 0; a full count stays full.
-    u8 raw[4] = {0, 0, 0, 0};
-    u32 got = 0;
-    u32 count = OS_ReadFile(log, raw, 4, &got) && got == 4 ? Le32(raw) : 0;
-    if (count != 0xFFFFFFFFu) count++;
-    u8 out[4] = {(u8)count, (u8)(count >> 8), (u8)(count >> 16), (u8)(count >> 24)};
-    int ok = OS_SetFilePointer(log, 0, FILE_BEGIN) == 0 && WriteExact(log, out, 4) &&
-             OS_SetFilePointer(log, 0, FILE_END) != OS_INVALID_SET_FILE_POINTER &&
-             WriteExact(log, name, (u32)strlen(name) + 1) && OS_FlushFileBuffers(log);
-    OS_CloseFile(log);
-    return ok ? 1 : -1;
+    WriteLogCopy(logPath, name);
 }
 
 // ---- the install run ------------------------------------------------------------------------------
@@ -485,6 +676,16 @@ static int WriteEntry(UPD_Run* run, int* done) {
         return CannotCreate(run, raw);
     u32 size = Le32(sizeBytes);
 
+    // The run's own folder is no place for the package's files.
+    u32 first = (u32)strlen(name);
+    ForEachSeparator(name, [&](u32 i) {
+        first = i;
+        return 0;
+    });
+    char top[UPD_FIELD_SIZE];
+    UPD_Format(top, sizeof top, "%.*s", (int)first, name);
+    if (SameName(top, UPD_RUN_FOLDER)) return CannotCreate(run, name);
+
     // A link, a folder or anything that cannot be looked at is never written.
     int kind = PathKind(target);
     if ((kind != UPD_PATH_MISSING && kind != UPD_PATH_FILE) || !OS_NativePath(target, native, sizeof native))
@@ -524,32 +725,83 @@ static int WriteEntry(UPD_Run* run, int* done) {
     }
     if (!OS_FlushFileBuffers(out)) ok = 0;
     OS_CloseFile(out);
-    if (!ok || !OS_MoveFile(tmp, target, 1)) {
+    if (!ok) {
         OS_DeleteFile(tmp);
         return CannotCreate(run, name);
     }
-    if (kind == UPD_PATH_MISSING && RecordInstallLog(run, name) < 0) return CannotCreate(run, name);
+    // A new file is logged before it is in place: a run stopped in between
+    // leaves a name that the next run writes again, never a file no log names.
+    if (kind == UPD_PATH_MISSING) RecordInstallLog(run, name);
+    if (!OS_MoveFile(tmp, target, 1)) {
+        OS_DeleteFile(tmp);
+        return CannotCreate(run, name);
+    }
     OS_Sleep(1);
     PumpWhileRunning();
     return 1;
 }
 
-// The install folder's saves move into the keep folder (a rename, else file
-// by file), and an empty SAV folder takes their place.
+// Moves everything in the folder `from` into the folder `to` (made when
+// missing), entry by entry, so that `from` itself stays in place.  Returns 1
+// when `from` is left empty.
+static int MoveContents(const char* from, const char* to) {
+    char pattern[UPD_PATH_SIZE];
+    if (PathKind(to) == UPD_PATH_MISSING) OS_CreateDirectory(to);
+    if (PathKind(from) != UPD_PATH_FOLDER || PathKind(to) != UPD_PATH_FOLDER ||
+        !UPD_Format(pattern, sizeof pattern, "%s\\*.*", from))
+        return 0;
+    for (int pass = 0; pass < 2; pass++) {
+        // The second pass only looks whether anything stayed.
+        OS_FIND_DATA fd;
+        OS_HFIND find = OS_FindFirstFile(pattern, &fd);
+        if (!find) return 0;
+        int left = 0;
+        do {
+            if ((fd.name[0] == '.' && fd.name[1] == 0) || (fd.name[0] == '.' && fd.name[1] == '.' && !fd.name[2]))
+                continue;
+            char src[UPD_PATH_SIZE], dst[UPD_PATH_SIZE];
+            left = 1;
+            if (pass || !UPD_Format(src, sizeof src, "%s\\%s", from, fd.name) ||
+                !UPD_Format(dst, sizeof dst, "%s\\%s", to, fd.name) || OS_MoveFile(src, dst, 0))
+                continue;
+            // Another file system: copied, and the source goes once its copy is made.
+            if (fd.attributes == FILE_ATTRIBUTE_DIRECTORY) {
+                OS_CreateDirectory(dst);
+                UPD_CopyTree(from, to, fd.name, 0);
+            } else if (OS_CopyFile(src, dst, 1)) {
+                OS_DeleteFile(src);
+            }
+            PumpWhileRunning();
+        } while (OS_FindNextFile(find, &fd));
+        OS_FindClose(find);
+        if (pass && !left) return 1;
+    }
+    return 0;
+}
+
+// The install folder's saves move into the SAV folder of the backup folder,
+// or of a numbered folder beside it when the backup folder was there before
+// the run.  The install folder's SAV stays in place throughout, emptied.
 static int MoveSaves(UPD_Run* run) {
+    if (!run->BackupExisted) {
+        if (!EnsureKeepFolder(run)) return 0;
+        UPD_Format(run->Saves, sizeof run->Saves, "%s", run->Backup);
+    } else {
+        int found = 0;
+        for (u32 n = 2; !found && n < 10000; n++)
+            found = UPD_Format(run->Saves, sizeof run->Saves, "%s_%u", run->Backup, n) &&
+                    PathKind(run->Saves) == UPD_PATH_MISSING;
+        if (!found) return CannotCreate(run, "SAV");
+        if (!MakeRunFolder(run, run->Saves)) return 0;
+        run->SavesMade = 1;
+        OS_AddLinkFreeFolder(run->Saves);
+    }
     char installSav[UPD_PATH_SIZE], keptSav[UPD_PATH_SIZE];
-    if (!EnsureKeepFolder(run)) return 0;
     if (!UPD_Format(installSav, sizeof installSav, "%s\\SAV", UpdInstallPath) ||
-        !UPD_Format(keptSav, sizeof keptSav, "%s\\SAV", run->Keep))
+        !UPD_Format(keptSav, sizeof keptSav, "%s\\SAV", run->Saves))
         return CannotCreate(run, "SAV");
     run->SavesMoved = 1;
-    if (!OS_MoveFile(installSav, keptSav, 0)) {
-        UPD_CopyTree(installSav, keptSav, "", 0);
-        if (PathKind(installSav) != UPD_PATH_MISSING) return CannotCreate(run, "SAV");
-    }
-    OS_CreateDirectory(installSav);
-    if (PathKind(installSav) != UPD_PATH_FOLDER) return CannotCreate(run, "SAV");
-    return 1;
+    return MoveContents(installSav, keptSav) ? 1 : CannotCreate(run, "SAV");
 }
 
 // Undoes every change of a failed run, the last first, and checks each file
@@ -578,24 +830,22 @@ static int PutBack(UPD_Run* run) {
     if (run->SavesMoved) {
         char installSav[UPD_PATH_SIZE], keptSav[UPD_PATH_SIZE];
         if (UPD_Format(installSav, sizeof installSav, "%s\\SAV", UpdInstallPath) &&
-            UPD_Format(keptSav, sizeof keptSav, "%s\\SAV", run->Keep)) {
-            if (PathKind(keptSav) == UPD_PATH_FOLDER) {
-                OS_RemoveDirectory(installSav);  // the empty one the run made
-                if (!OS_MoveFile(keptSav, installSav, 0)) UPD_CopyTree(keptSav, installSav, "", 0);
-            }
+            UPD_Format(keptSav, sizeof keptSav, "%s\\SAV", run->Saves)) {
+            if (PathKind(keptSav) == UPD_PATH_FOLDER && MoveContents(keptSav, installSav)) OS_RemoveDirectory(keptSav);
             if (PathKind(keptSav) != UPD_PATH_MISSING || PathKind(installSav) != UPD_PATH_FOLDER) ok = 0;
         } else {
             ok = 0;
         }
     }
+    if (run->SavesMade && ok) OS_RemoveDirectory(run->Saves);
     return ok;
 }
 
 // A run that succeeded: the backup folder keeps the replaced files and the
-// saves as before; a run without one drops its keep folder.
+// saves as before; the run's own folder goes.
 static void Commit(UPD_Run* run) {
     if (!run->KeepMade) return;
-    if (run->State == 0) {
+    if (!run->KeepIsBackup) {
         UPD_DeleteTree(run->Keep, "");
         return;
     }
@@ -641,7 +891,18 @@ void UPD_InstallRun(OS_HWND dlg) {
     }
     UpdRunning = 1;
 
-    // The originals of the files the run replaces are kept until it is done.
+    // The originals of the files the run replaces are kept until it is done:
+    // in the backup folder where the run makes one, else in the run's own
+    // folder inside the install folder, which needs nothing of its parent.
+    if (run.State && !BackupFolderName(run.Backup, sizeof run.Backup)) CannotCreate(&run, UpdProduct);
+    run.BackupExisted = run.State && PathKind(run.Backup) != UPD_PATH_MISSING;
+    run.KeepIsBackup = run.State && !run.BackupExisted;
+    if (run.KeepIsBackup)
+        UPD_Format(run.Keep, sizeof run.Keep, "%s", run.Backup);
+    else if (!UPD_Format(run.Keep, sizeof run.Keep, "%s\\%s", UpdInstallPath, UPD_RUN_FOLDER))
+        CannotCreate(&run, UPD_RUN_FOLDER);
+
+    if (!run.Failure[0]) RemoveLeftovers();
     if (!run.Failure[0] && run.State == 1) MoveSaves(&run);
 
     int done = 0;
@@ -658,6 +919,9 @@ void UPD_InstallRun(OS_HWND dlg) {
     text[0] = 0;
     if (done) {
         Commit(&run);
+        // The game cannot save without its SAV folder (one an earlier,
+        // stopped run left missing comes back).
+        if (savKind == UPD_PATH_MISSING) OS_CreateDirectory(installSav);
     } else {
         // Everything goes back as it was; what cannot is left in the keep folder.
         if (PutBack(&run)) {
@@ -666,7 +930,8 @@ void UPD_InstallRun(OS_HWND dlg) {
         } else {
             char folder[UPD_PATH_SIZE], notRestored[UPD_PATH_SIZE + 256];
             // Without a keep folder nothing was replaced: the originals are where they were.
-            FolderForTheBox(run.KeepMade ? run.Keep : UpdInstallPath, folder, sizeof folder);
+            const char* holder = run.KeepMade ? run.Keep : run.SavesMade ? run.Saves : UpdInstallPath;
+            FolderForTheBox(holder, folder, sizeof folder);
             UPD_Format(notRestored, sizeof notRestored, TextNotRestored, folder);
             UPD_Format(text, sizeof text, "%s\n%s", run.Failure, notRestored);
         }

@@ -240,4 +240,10 @@ read -r _ FACE_DONE _ _ < <(shot_faces "$TMP/before.rgb" "$TMP/done.rgb")
 [ "${FACE_DONE:-9999}" -lt 200 ] || fail "the completion box stands over buttons that look ready"
 dismiss_and_end "the long run's completion box"
 [ ! -e "$TMP/games/DeskGame_old(2.0)" ] || fail "the long run left its folder of originals"
+[ ! -e "$INSTALL/.sorvic-run" ] || fail "the long run left its own folder in the game"
+LEFT=$(find "$TMP/games" -name '*.tmp-*' | head -3)
+[ -z "$LEFT" ] || fail "the long run left temporary files: $LEFT"
+NAMES=$(tail -c +5 "$INSTALL/install.log" | tr -cd '\0' | wc -c)
+COUNTED=$(od -An -tu4 -N4 "$INSTALL/install.log" | tr -d ' ')
+[ "$COUNTED" = "$NAMES" ] && [ "$NAMES" = $((COUNT + 1)) ] || fail "the log counts $COUNTED and holds $NAMES names"
 echo "PASS"

@@ -1,5 +1,7 @@
 // The install run on fixture install folders: the save-data states, new and
 // replaced files, the install log, failures and their restore.
+#include <set>
+
 #include "updater/upd_fixture.h"
 
 namespace {
@@ -35,7 +37,8 @@ protected:
 };
 
 // The four save-data states, with and without a backup folder left from an
-// earlier run.
+// earlier run.  A backup folder left from before takes no further backups;
+// only saves moved aside go to a numbered folder beside it.
 struct SaveCase {
     const char* label;
     bool saves;
@@ -43,20 +46,21 @@ struct SaveCase {
     int answer;           // pushed for the question (0: none asked)
     bool earlierBackup;   // "TestGame_old(1.0)" exists before the run
     const char* backup;   // the folder this run keeps its copies in, or null
-    bool savesMoved;      // the saves are in the backup's SAV, the install's SAV is empty
+    const char* savesTo;  // the folder whose SAV takes the saves, or null (they stay)
     bool updated;         // the files were written and completion shown
 };
 // The test log shows a case by its label, not by its bytes.
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.label; }
 
 const SaveCase SaveCases[] = {
-    {"no saves", false, 0, 0, false, nullptr, false, true},
-    {"no saves, saves break", false, 1, 0, false, nullptr, false, true},
-    {"saves kept", true, 0, 0, false, "TestGame_old(1.0)", false, true},
-    {"saves moved", true, 1, IDYES, false, "TestGame_old(1.0)", true, true},
-    {"declined", true, 1, IDNO, false, nullptr, false, false},
-    {"saves moved, earlier backup", true, 1, IDYES, true, "TestGame_old(1.0)_2", true, true},
-    {"saves kept, earlier backup", true, 0, 0, true, "TestGame_old(1.0)_2", false, true},
+    {"no saves", false, 0, 0, false, nullptr, nullptr, true},
+    {"no saves, saves break", false, 1, 0, false, nullptr, nullptr, true},
+    {"saves kept", true, 0, 0, false, "TestGame_old(1.0)", nullptr, true},
+    {"saves moved", true, 1, IDYES, false, "TestGame_old(1.0)", "TestGame_old(1.0)", true},
+    {"declined", true, 1, IDNO, false, nullptr, nullptr, false},
+    {"saves moved, earlier backup", true, 1, IDYES, true, nullptr, "TestGame_old(1.0)_2", true},
+    {"saves kept, earlier backup", true, 0, 0, true, nullptr, nullptr, true},
+    {"no saves, earlier backup", false, 0, 0, true, nullptr, nullptr, true},
 };
 
 class UpdSaveStates : public UpdInstall, public ::testing::WithParamInterface<SaveCase> {};
@@ -98,29 +102,42 @@ TEST_P(UpdSaveStates, Run) {
     ExpectUpdated();
 
     if (c.earlierBackup) {
-        EXPECT_EQ(Get(games / "TestGame_old(1.0)" / "SAV" / "OLD.SAV"), "earlier save");
+        // The earlier backup is as it was: nothing of this run went into it.
+        EXPECT_EQ(Snapshot(games / "TestGame_old(1.0)"),
+                  (std::map<std::string, std::string>{{"SAV", "<folder>"}, {"SAV/OLD.SAV", "earlier save"}}));
     }
-    size_t folders = 0;
-    for (auto& e : fs::directory_iterator(games)) folders += e.is_directory();
-    EXPECT_EQ(folders, 1u + (c.earlierBackup ? 1 : 0) + (c.backup ? 1 : 0));
+    std::set<std::string> folders, expected = {"Game"};
+    for (auto& e : fs::directory_iterator(games))
+        if (e.is_directory()) folders.insert(e.path().filename().string());
+    if (c.earlierBackup) expected.insert("TestGame_old(1.0)");
+    if (c.backup) expected.insert(c.backup);
+    if (c.savesTo) expected.insert(c.savesTo);
+    EXPECT_EQ(folders, expected);
     if (c.backup) {
         fs::path b = games / c.backup;
         // Replaced files are kept; new ones are not.
         EXPECT_EQ(Get(b / "TALVEK35.EXE"), "old exe");
         EXPECT_EQ(Get(b / "TXT" / "SEEN0001.TXT"), "old scene 1");
         EXPECT_FALSE(fs::exists(b / "TXT" / "SEEN0002.TXT"));
-        if (c.savesMoved) {
-            EXPECT_EQ(Get(b / "SAV" / "SAVE0001.SAV"), "slot 1");
-            EXPECT_EQ(Get(b / "SAV" / "TALVEK35.SAV"), "system save");
-            EXPECT_TRUE(fs::is_directory(install / "SAV"));
-            EXPECT_TRUE(fs::is_empty(install / "SAV"));
-        } else {
+        if (!c.savesTo) {
             EXPECT_FALSE(fs::exists(b / "SAV"));
         }
     }
-    if (c.saves && !c.savesMoved) {
+    if (c.savesTo) {
+        fs::path b = games / c.savesTo;
+        EXPECT_EQ(Get(b / "SAV" / "SAVE0001.SAV"), "slot 1");
+        EXPECT_EQ(Get(b / "SAV" / "TALVEK35.SAV"), "system save");
+        if (!c.backup) {
+            EXPECT_EQ(Snapshot(b).size(), 3u);  // SAV and the two saves, nothing else
+        }
+        EXPECT_TRUE(fs::is_directory(install / "SAV"));
+        EXPECT_TRUE(fs::is_empty(install / "SAV"));
+    }
+    if (c.saves && !c.savesTo) {
         EXPECT_EQ(Get(install / "SAV" / "SAVE0001.SAV"), "slot 1");
     }
+    // Nothing of the run stays in the install folder.
+    EXPECT_FALSE(fs::exists(install / ".sorvic-run"));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, UpdSaveStates, ::testing::ValuesIn(SaveCases), UpdCaseName());
@@ -174,6 +191,7 @@ TEST_F(UpdInstall, NoLogNoBackupLeavesOnlyTheFiles) {
     before["Game/TALVEK35.EXE"] = "new exe";
     before["Game/TXT/SEEN0001.TXT"] = "new scene 1";
     before["Game/TXT/SEEN0002.TXT"] = "scene 2";
+    before["Game/SAV"] = "<folder>";  // the game saves into it
     EXPECT_EQ(after, before);
 }
 

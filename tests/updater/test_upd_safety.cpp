@@ -68,6 +68,7 @@ struct HostileCase {
     void (*make)(UpdSafety* t);
     const char* failing;  // the entry the box names; null: the run succeeds
     bool saves;           // saves kept (a backup folder with copies)
+    bool unrecorded = false;  // the new file's log is not written (the run goes on)
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.label; }
@@ -91,13 +92,13 @@ const HostileCase HostileCases[] = {
          fs::remove(t->install / "install.log");
          fs::create_symlink(t->outside / "log", t->install / "install.log");
      },
-     "TXT\\SEEN0002.TXT", false},
+     nullptr, false, true},
     {"linked log in a folder",
      [](UpdSafety* t) {
          fs::remove(t->install / "install.log");
          fs::create_symlink(t->outside / "log", t->install / "TXT" / "install.log");
      },
-     "TXT\\SEEN0002.TXT", false},
+     nullptr, false, true},
     {"linked save folder",
      [](UpdSafety* t) {
          UpdTest::Put(t->outside / "SAVE0001.SAV", "outside slot");
@@ -113,7 +114,11 @@ const HostileCase HostileCases[] = {
          HL_PushMessageBoxAnswer(IDYES);
          t->pkg.entries.push_back({"NOFOLDER\\X.DAT", "x"});
      },
-     "NOFOLDER\\X.DAT", true},
+     "SAV", true},  // a link is never moved, so the saves cannot be
+    // The run keeps the originals in a folder of its own, which no entry reaches.
+    {"an entry in the run's own folder",
+     [](UpdSafety* t) { t->pkg.entries.push_back({".sorvic-run\\TALVEK35.EXE", "x"}); },
+     ".sorvic-run\\TALVEK35.EXE", false},
     {"planted temporary file, then a failure",
      [](UpdSafety* t) {
          fs::create_symlink(t->outside / "readme.txt", t->install / "README.TXT.tmp-copy");
@@ -158,7 +163,9 @@ TEST_P(UpdHostileTrees, NothingOutsideChanges) {
         EXPECT_EQ(boxes, std::vector<std::string>{Done});
         EXPECT_EQ(Get(install / "README.TXT"), "new readme");
         EXPECT_FALSE(fs::equivalent(install / "README.TXT", outside / "readme.txt"));
-        EXPECT_EQ(Get(install / "install.log"), Le(1) + std::string("TXT\\SEEN0002.TXT\0", 17));
+        if (!c.unrecorded) {
+            EXPECT_EQ(Get(install / "install.log"), Le(1) + std::string("TXT\\SEEN0002.TXT\0", 17));
+        }
         return;
     }
     EXPECT_EQ(boxes, std::vector<std::string>{CannotCreate(c.failing)});
@@ -178,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Trees, UpdHostileTrees, ::testing::ValuesIn(HostileCase
 struct FaultCase {
     const char* label;
     u32 ops;              // bits (1 << HL_FileOp) that fail
-    const char* matches;  // part of the native path that fails
+    const char* matches;  // part of the native path that fails ('|' between alternatives)
     int nth;              // the nth matching change fails (0: every one)
     int error;
     const char* failing;  // the entry the box names
@@ -191,7 +198,8 @@ constexpr u32 Op(HL_FileOp op) { return 1u << op; }
 const u32 Writes = Op(HL_FOP_WRITE), Renames = Op(HL_FOP_RENAME), Makes = Op(HL_FOP_CREATE);
 
 const FaultCase FaultCases[] = {
-    {"the backup copy", Op(HL_FOP_LINK) | Makes, "_old(1.0)/TALVEK35.EXE", 0, EIO, "TALVEK35.EXE", false, false},
+    {"the backup copy", Op(HL_FOP_LINK) | Makes, "_old(1.0)/TALVEK35.EXE|.sorvic-run/TALVEK35.EXE", 0, EIO,
+     "TALVEK35.EXE", false, false},
     {"the write of the first entry", Writes, "Game/TALVEK35.EXE.tmp-", 1, EIO, "TALVEK35.EXE", false, false},
     {"the write of a middle entry", Writes, "Game/TXT/SEEN0001.TXT.tmp-", 1, EIO, "TXT\\SEEN0001.TXT", false, false},
     {"the write of the last entry", Writes, "Game/TXT/SEEN0002.TXT.tmp-", 1, EIO, "TXT\\SEEN0002.TXT", false, false},
@@ -199,9 +207,6 @@ const FaultCase FaultCases[] = {
     {"the flush of a middle entry", Op(HL_FOP_SYNC), "Game/TXT/SEEN0001.TXT.tmp-", 1, EIO, "TXT\\SEEN0001.TXT", false,
      false},
     {"a read-only folder", Makes | Renames, "Game/TXT/", 0, EROFS, "TXT\\SEEN0001.TXT", false, false},
-    {"the log's copy", Writes, "Game/install.log.tmp-", 1, ENOSPC, "TXT\\SEEN0002.TXT", false, false},
-    {"the name written into the log", Writes, "Game/install.log", 3, ENOSPC, "TXT\\SEEN0002.TXT", false, false},
-    {"the log's rename", Renames, "Game/install.log", 1, EIO, "TXT\\SEEN0002.TXT", false, false},
     {"the rename of the last entry", Renames, "Game/TXT/SEEN0002.TXT", 1, EIO, "TXT\\SEEN0002.TXT", false, false},
     {"the move of the saves", Renames | Makes, "_old(1.0)/SAV", 0, EIO, "SAV", false, true},
     {"putting back fails too", Writes, "Game/TXT/SEEN0002.TXT.tmp-", 1, EIO, "TXT\\SEEN0002.TXT", true, false},
@@ -214,32 +219,54 @@ struct FaultState {
     std::string install;  // native, with a final '/'
 };
 
+// Whether a path holds one of the '|'-separated parts.
+bool PathMatches(const std::string& path, const std::string& parts) {
+    for (size_t at = 0;;) {
+        size_t bar = parts.find('|', at);
+        if (path.find(parts.substr(at, bar == std::string::npos ? bar : bar - at)) != std::string::npos) return true;
+        if (bar == std::string::npos) return false;
+        at = bar + 1;
+    }
+}
+
 int InjectFault(void* context, HL_FileOp op, const char* path) {
     FaultState* s = (FaultState*)context;
     std::string p = path;
     if (s->fired && s->c->putBackFails && p.rfind(s->install, 0) == 0 &&
         (op == HL_FOP_RENAME || op == HL_FOP_CREATE || op == HL_FOP_DELETE || op == HL_FOP_LINK))
         return EIO;
-    if (!(s->c->ops & Op(op)) || p.find(s->c->matches) == std::string::npos) return 0;
+    if (!(s->c->ops & Op(op)) || !PathMatches(p, s->c->matches)) return 0;
     if (s->c->nth && ++s->seen != s->c->nth) return 0;
     s->fired = true;
     return s->c->error;
 }
 
-struct FaultParam {
-    FaultCase fault;
+// A case of a fault table, run once without saves and once with them.
+template <typename Case>
+struct WithSaves {
+    Case fault;
     bool saves;
     std::string label;
 };
 
-void PrintTo(const FaultParam& p, std::ostream* os) { *os << p.label; }
+template <typename Case>
+void PrintTo(const WithSaves<Case>& p, std::ostream* os) {
+    *os << p.label;
+}
+
+template <typename Case, size_t N, typename Use>
+std::vector<WithSaves<Case>> BothWays(const Case (&cases)[N], const char* withSaves, Use use) {
+    std::vector<WithSaves<Case>> out;
+    for (const Case& c : cases)
+        for (bool saves : {false, true})
+            if (use(c, saves)) out.push_back({c, saves, std::string(c.label) + (saves ? withSaves : "")});
+    return out;
+}
+
+using FaultParam = WithSaves<FaultCase>;
 
 std::vector<FaultParam> FaultParams() {
-    std::vector<FaultParam> out;
-    for (const FaultCase& c : FaultCases)
-        for (bool saves : {false, true})
-            if (saves || !c.savesOnly) out.push_back({c, saves, std::string(c.label) + (saves ? ", saves moved" : "")});
-    return out;
+    return BothWays(FaultCases, ", saves moved", [](const FaultCase& c, bool saves) { return saves || !c.savesOnly; });
 }
 
 class UpdFaults : public UpdSafety, public ::testing::WithParamInterface<FaultParam> {};
@@ -270,7 +297,8 @@ TEST_P(UpdFaults, TheTreeGoesBackOrTheOriginalsAreNamed) {
         return;
     }
     // The box says that the originals could not be put back, and where they are.
-    fs::path kept = games / "TestGame_old(1.0)";
+    // A run without saves keeps them in its own folder inside the install folder.
+    fs::path kept = GetParam().saves ? games / "TestGame_old(1.0)" : install / ".sorvic-run";
     EXPECT_EQ(boxes[0], CannotCreate(c.failing) + "\n" +
                             "元のファイルに戻せませんでした。元のファイルは次のフォルダにあります。\n" + kept.string());
     EXPECT_EQ(Get(kept / "TALVEK35.EXE"), "old exe");
@@ -282,6 +310,130 @@ TEST_P(UpdFaults, TheTreeGoesBackOrTheOriginalsAreNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, UpdFaults, ::testing::ValuesIn(FaultParams()), UpdCaseName());
+
+// ---- a parent folder that takes nothing new ------------------------------------------------------
+
+// The install folder's parent refuses every new entry (a game under a folder
+// that belongs to another user): a run that needs no backup folder neither
+// makes nor needs anything beside the install folder.
+struct ParentCase {
+    const char* label;
+    void (*make)(UpdSafety* t);
+    const char* failing;  // the entry the box names; null: the run succeeds
+};
+void PrintTo(const ParentCase& c, std::ostream* os) { *os << c.label; }
+
+const ParentCase ParentCases[] = {
+    {"no saves", [](UpdSafety*) {}, nullptr},
+    {"no saves, a failure midway", [](UpdSafety* t) { t->pkg.entries.push_back({"NOFOLDER\\X.DAT", "x"}); },
+     "NOFOLDER\\X.DAT"},
+    {"saves kept, the backup folder left from before",
+     [](UpdSafety* t) {
+         t->AddSaves();
+         UpdTest::Put(t->games / "TestGame_old(1.0)" / "TALVEK35.EXE", "older exe");
+     },
+     nullptr},
+};
+
+struct ParentGuard {
+    std::string games, install;  // native, with a final '/'
+    bool refused = false;
+};
+
+int RefuseBeside(void* context, HL_FileOp op, const char* path) {
+    ParentGuard* g = (ParentGuard*)context;
+    std::string p = path;
+    if (op == HL_FOP_DELETE || op == HL_FOP_RMDIR || p.rfind(g->games, 0) != 0 || p.rfind(g->install, 0) == 0 ||
+        p + "/" == g->install)
+        return 0;
+    g->refused = true;
+    return EACCES;
+}
+
+class UpdParentTakesNothing : public UpdSafety, public ::testing::WithParamInterface<ParentCase> {};
+
+TEST_P(UpdParentTakesNothing, TheRunNeedsNothingBeside) {
+    const ParentCase& c = GetParam();
+    c.make(this);
+    ASSERT_EQ(Start(WriteUpdate(pkg.Bytes())), 1);
+    auto before = Snapshot(games);
+    ParentGuard guard;
+    guard.games = fs::canonical(games).string() + "/";
+    guard.install = fs::canonical(install).string() + "/";
+    HL_SetFileFault(RefuseBeside, &guard);
+    EXPECT_EQ(PressRun(), 0);
+    HL_SetFileFault(nullptr, nullptr);
+    EXPECT_FALSE(guard.refused);  // nothing was even tried beside the install folder
+    if (c.failing) {
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{CannotCreate(c.failing)});
+        EXPECT_EQ(Snapshot(games), before);
+        return;
+    }
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Done});
+    EXPECT_EQ(Get(install / "TALVEK35.EXE"), "new exe");
+    EXPECT_EQ(Get(install / "TXT" / "SEEN0002.TXT"), "scene 2");
+    EXPECT_EQ(Get(install / "install.log"), Le(1) + std::string("TXT\\SEEN0002.TXT\0", 17));
+    EXPECT_FALSE(fs::exists(install / ".sorvic-run"));
+    // Beside the install folder nothing changed.
+    auto beside = [](std::map<std::string, std::string> m) {
+        for (auto it = m.begin(); it != m.end();)
+            it = it->first == "Game" || it->first.rfind("Game/", 0) == 0 ? m.erase(it) : std::next(it);
+        return m;
+    };
+    EXPECT_EQ(beside(Snapshot(games)), beside(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UpdParentTakesNothing, ::testing::ValuesIn(ParentCases), UpdCaseName());
+
+// ---- an install log that cannot be written ------------------------------------------------------
+
+// The log is a record: when a new file's name cannot go into it, that name is
+// not recorded and the update goes on and completes.  The log stays as it
+// was, and no temporary file of it is left.
+struct LogFault {
+    const char* label;
+    u32 ops;
+    const char* matches;  // part of the native path that fails ('|' between alternatives)
+    int error;
+};
+
+const LogFault LogFaults[] = {
+    {"its copy cannot be made", Makes, "Game/install.log.tmp-", EIO},
+    {"a full disk", Writes, "Game/install.log", ENOSPC},
+    {"its flush", Op(HL_FOP_SYNC), "Game/install.log", EIO},
+    {"its rename", Renames, "Game/install.log", EIO},
+    {"its original cannot be kept", Op(HL_FOP_LINK) | Makes, "_old(1.0)/install.log|.sorvic-run/install.log", EIO},
+};
+
+int FailTheLog(void* context, HL_FileOp op, const char* path) {
+    const LogFault* c = (const LogFault*)context;
+    return (c->ops & Op(op)) && PathMatches(path, c->matches) ? c->error : 0;
+}
+
+using LogFaultParam = WithSaves<LogFault>;
+
+std::vector<LogFaultParam> LogFaultParams() {
+    return BothWays(LogFaults, ", saves kept", [](const LogFault&, bool) { return true; });
+}
+
+class UpdLogFaults : public UpdSafety, public ::testing::WithParamInterface<LogFaultParam> {};
+
+TEST_P(UpdLogFaults, TheUpdateGoesOn) {
+    if (GetParam().saves) AddSaves();
+    pkg.entries.push_back({"NEW.DAT", "new data"});
+    ASSERT_EQ(Start(WriteUpdate(pkg.Bytes())), 1);
+    HL_SetFileFault(FailTheLog, (void*)&GetParam().fault);
+    EXPECT_EQ(PressRun(), 0);
+    HL_SetFileFault(nullptr, nullptr);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Done});
+    EXPECT_EQ(Get(install / "TALVEK35.EXE"), "new exe");
+    EXPECT_EQ(Get(install / "TXT" / "SEEN0002.TXT"), "scene 2");
+    EXPECT_EQ(Get(install / "NEW.DAT"), "new data");
+    EXPECT_EQ(Get(install / "install.log"), Le(0));
+    for (const auto& [name, content] : Snapshot(games)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, UpdLogFaults, ::testing::ValuesIn(LogFaultParams()), UpdCaseName());
 
 // ---- real file systems: a full disk and a read-only folder ------------------------------------
 
