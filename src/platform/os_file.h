@@ -117,6 +117,12 @@ int OS_NativePath(const char* path, char* out, u32 outSize);
 // own beside it, made exclusively, renamed over the path when whole.  1 on
 // success.  For tools and the layer's own files.
 int OS_WriteWholeFileNative(const char* nativePath, const void* data, size_t size);
+// A handle on a descriptor the caller opened (it is closed with the handle),
+// for tools that open native paths themselves.  nativePath is only a label.
+OS_HFILE OS_FileFromDescriptor(int fd, const char* nativePath);
+// 1 when two native (UTF-8) names are the same name to the case-insensitive
+// lookup of every path: equal but for the case of ASCII letters.
+int OS_SameNameAnyCase(const char* a, const char* b);
 
 // ---- text conversion at the edges --------------------------------------------
 // CP932 to UTF-8 and back.  Return the length written (without the
