@@ -2,6 +2,8 @@
 // own tool_<kind>.cpp and is listed in the table of talvek_tool.cpp.
 #pragma once
 
+#include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,27 @@ bool TOOL_CanRead(const std::string& path);
 // Opens a regular file for reading (a file that can be measured and read at
 // any offset); -1 after the message.
 int TOOL_OpenRegular(const std::string& path);
+// Prints "talvek-tool: <message>" to stderr and returns 1.
+int TOOL_Fail(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Prints "talvek-tool: PATH: REASON" and returns 1.
+int TOOL_FailFile(const std::string& path, const char* reason);
+
+// Parses a description file's text as a JSON object (nlohmann's types); a
+// text that is none is refused in one line with the parser's reason
+// ("parse error at line 3, column 5: ...").
+template <class Json>
+bool TOOL_ParseJsonObject(const std::string& path, const std::vector<u8>& text, Json* out) {
+    try {
+        *out = Json::parse(text.begin(), text.end());
+    } catch (const std::exception& e) {
+        const char* why = strstr(e.what(), "] ");  // after the library's "[json.exception...] "
+        TOOL_FailFile(path, why ? why + 2 : e.what());
+        return false;
+    }
+    if (out->is_object()) return true;
+    TOOL_FailFile(path, "not a JSON object");
+    return false;
+}
 // The first member of a JSON object whose name is not in the null-ended
 // list, or null.  Descriptions refuse such members, so that a misspelt
 // name is never silently left out.
@@ -56,7 +79,3 @@ const std::string* TOOL_UnknownKey(const Json& object, const char* const* known)
     }
     return nullptr;
 }
-// Prints "talvek-tool: <message>" to stderr and returns 1.
-int TOOL_Fail(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Prints "talvek-tool: PATH: REASON" and returns 1.
-int TOOL_FailFile(const std::string& path, const char* reason);

@@ -708,8 +708,8 @@ int Run(int argc, char** argv) {
     if (argc == 4 && !strcmp(argv[1], "build")) {
         std::vector<u8> text;
         if (!TOOL_ReadFile(argv[2], &text)) return 1;
-        Json d = Json::parse(text.begin(), text.end(), nullptr, false);
-        if (d.is_discarded() || !d.is_object()) return TOOL_Fail("%s: not a JSON object", argv[2]);
+        Json d;
+        if (!TOOL_ParseJsonObject(argv[2], text, &d)) return 1;
         Errors err;
         std::vector<u8> out = Build(d, &err);
         for (const std::string& w : err.warnings) TOOL_Fail("%s: warning: %s", argv[2], w.c_str());

@@ -257,8 +257,8 @@ static int Build(const std::string& descPath, const std::string& outPath) {
     DescPath = descPath;
     std::vector<u8> text;
     if (!TOOL_ReadFile(descPath, &text)) return 1;
-    nlohmann::json desc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (desc.is_discarded() || !desc.is_object()) return TOOL_FailFile(descPath, "not a JSON object");
+    nlohmann::json desc;
+    if (!TOOL_ParseJsonObject(descPath, text, &desc)) return 1;
     if (const std::string* key = TOOL_UnknownKey(desc, DescKeys))
         return TOOL_Fail("%s: unknown member \"%s\"", descPath.c_str(), key->c_str());
     fs::path base = fs::path(descPath).parent_path();

@@ -91,6 +91,14 @@ TEST(ToolCli, AFolderOrAMissingFileIsOneLineWithTheReason) {
     // A package is read at offsets: a device is no package file.
     EXPECT_EQ(Tool("pkg list /dev/null", &out, &err, dir), 1);
     EXPECT_EQ(err, "talvek-tool: /dev/null: not a regular file\n");
+    // A description that is no JSON: where the parser stopped, in the same form.
+    WriteBytes(dir / "bad.json", {'{', '\n', '"', 'a', '"', ' ', '1', '}'});
+    for (const char* kind : {"dat", "pkg"}) {
+        EXPECT_EQ(Tool(std::string(kind) + " build '" + (dir / "bad.json") + "' '" + (dir / "out") + "'", &out, &err, dir),
+                  1);
+        EXPECT_EQ(err.find("talvek-tool: " + (dir / "bad.json") + ": parse error at line 2, column 5"), 0u) << err;
+        EXPECT_EQ(Lines(err), 1u) << err;
+    }
 }
 
 // Every command that writes a file says in one line that it cannot, with the
