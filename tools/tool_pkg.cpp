@@ -48,11 +48,12 @@ const char TOOL_PkgBuildHelp[] =
 // The description being built, for the messages.
 static std::string DescPath;
 
-// Prints "talvek-tool: DESC: what" and returns false.
-static bool DescFail(const std::string& what) {
-    TOOL_FailFile(DescPath, what.c_str());
+// Prints "talvek-tool: PATH: what" and returns false.
+static bool Refuse(const std::string& path, const std::string& what) {
+    TOOL_FailFile(path, what.c_str());
     return false;
 }
+static bool DescFail(const std::string& what) { return Refuse(DescPath, what); }
 
 namespace fs = std::filesystem;
 
@@ -126,29 +127,29 @@ static bool ListFiles(const fs::path& folder, const std::string& prefix,
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
-    if (ec) return TOOL_FailFile(folder.string(), ec.message().c_str()), false;
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path().filename() < b.path().filename(); });
+    if (ec) return Refuse(folder.string(), ec.message());
+    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+        return a.path().filename() < b.path().filename();
+    });
     for (size_t i = 0; i < entries.size(); i++) {
         const fs::directory_entry& e = entries[i];
         const std::string path = e.path().string(), name = e.path().filename().string();
         if (name.find('\\') != std::string::npos)
-            return TOOL_FailFile(path, "a name holding '\\' would be a path in the package"), false;
+            return Refuse(path, "a name holding '\\' would be a path in the package");
         for (size_t k = 0; k < i; k++) {
             const std::string other = entries[k].path().filename().string();
             if (other.size() == name.size() && OS_SameNameAnyCase(other.c_str(), name.c_str()))
-                return TOOL_Fail("%s: differs from %s only in case; the install would put both in one place",
-                                 path.c_str(), other.c_str()),
-                       false;
+                return Refuse(path,
+                              "differs from " + other + " only in case; the install would put both in one place");
         }
         const std::string rel = prefix.empty() ? name : prefix + "\\" + name;
-        if (e.is_symlink(ec)) return TOOL_FailFile(path, "a link; only files and folders go into a package"), false;
+        if (e.is_symlink(ec)) return Refuse(path, "a link; only files and folders go into a package");
         if (e.is_directory(ec)) {
             if (!ListFiles(e.path(), rel, files)) return false;
         } else if (e.is_regular_file(ec)) {
             files->push_back({e.path(), rel});
         } else {
-            return TOOL_FailFile(path, "not a plain file"), false;
+            return Refuse(path, "not a plain file");
         }
     }
     return true;
@@ -156,7 +157,7 @@ static bool ListFiles(const fs::path& folder, const std::string& prefix,
 
 static bool PutEntries(std::vector<u8>* out, const fs::path& folder) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return TOOL_FailFile(folder.string(), "not a folder"), false;
+    if (!fs::is_directory(folder, ec)) return Refuse(folder.string(), "not a folder");
     std::vector<std::pair<fs::path, std::string>> files;
     if (!ListFiles(folder, "", &files)) return false;
     for (const auto& [f, rel] : files) {
@@ -240,7 +241,7 @@ static bool CheckBeforeWriting(const std::vector<u8>& bytes, const std::string& 
     if (!written) {
         int e = errno;
         if (fd >= 0) close(fd);
-        return TOOL_Fail("%s: the package cannot be checked: %s", outPath.c_str(), strerror(e)), false;
+        return Refuse(outPath, std::string("the package cannot be checked: ") + strerror(e));
     }
     OS_HFILE f = OS_FileFromDescriptor(fd, "package");
     UPD_PackageInfo info;

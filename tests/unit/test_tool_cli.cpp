@@ -94,8 +94,8 @@ TEST(ToolCli, AFolderOrAMissingFileIsOneLineWithTheReason) {
     // A description that is no JSON: where the parser stopped, in the same form.
     WriteBytes(dir / "bad.json", {'{', '\n', '"', 'a', '"', ' ', '1', '}'});
     for (const char* kind : {"dat", "pkg"}) {
-        EXPECT_EQ(Tool(std::string(kind) + " build '" + (dir / "bad.json") + "' '" + (dir / "out") + "'", &out, &err, dir),
-                  1);
+        std::string args = std::string(kind) + " build '" + (dir / "bad.json") + "' '" + (dir / "out") + "'";
+        EXPECT_EQ(Tool(args, &out, &err, dir), 1);
         EXPECT_EQ(err.find("talvek-tool: " + (dir / "bad.json") + ": parse error at line 2, column 5"), 0u) << err;
         EXPECT_EQ(Lines(err), 1u) << err;
     }
