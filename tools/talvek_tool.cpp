@@ -8,6 +8,7 @@
 #include "tools/tool.h"
 
 extern const char TOOL_PkgUsage[];
+extern const char TOOL_PkgBuildHelp[];
 int TOOL_PkgRun(int argc, char** argv);
 int TOOL_RunSeen(int argc, char** argv);
 extern const char TOOL_DatUsage[];
@@ -24,17 +25,17 @@ extern const char TOOL_WavUsage[];
 int TOOL_WavRun(int argc, char** argv);
 
 static const TOOL_Kind Kinds[] = {
-    {"pkg", TOOL_PkgUsage, TOOL_PkgRun},
-    {"dat", TOOL_DatUsage, TOOL_DatRun},
-    {"sav", TOOL_SavUsage, TOOL_SavRun},
+    {"pkg", TOOL_PkgUsage, TOOL_PkgRun, "build", TOOL_PkgBuildHelp},
+    {"dat", TOOL_DatUsage, TOOL_DatRun, nullptr, nullptr},
+    {"sav", TOOL_SavUsage, TOOL_SavRun, nullptr, nullptr},
     {"seen", "  seen asm IN.txt OUT.TXT   assemble a scenario source into a scenario file\n"
              "  seen dis IN.TXT           print a scenario file as source\n",
-     TOOL_RunSeen},
-    {"ani", TOOL_AniUsage, TOOL_Ani},
-    {"bpx", TOOL_BpxUsage, TOOL_BpxRun},
-    {"msk", TOOL_MskUsage, TOOL_MskRun},
-    {"wav", TOOL_WavUsage, TOOL_WavRun},
-    {nullptr, nullptr, nullptr},
+     TOOL_RunSeen, nullptr, nullptr},
+    {"ani", TOOL_AniUsage, TOOL_Ani, nullptr, nullptr},
+    {"bpx", TOOL_BpxUsage, TOOL_BpxRun, nullptr, nullptr},
+    {"msk", TOOL_MskUsage, TOOL_MskRun, nullptr, nullptr},
+    {"wav", TOOL_WavUsage, TOOL_WavRun, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 static void Usage(FILE* to) {
@@ -45,19 +46,24 @@ static void Usage(FILE* to) {
 
 static bool IsHelp(const char* a) { return !strcmp(a, "--help") || !strcmp(a, "-h") || !strcmp(a, "help"); }
 
-// The usage lines of a kind; with a command, only that command's lines when
-// the kind has it.
+// The usage lines of a kind; with a command, only that command's lines
+// (with the lines that go on from them) when the kind has it.  A command's
+// own help follows when the kind or that command is asked about.
 static void KindUsage(const TOOL_Kind* k, const char* command, FILE* to) {
     std::string lines = k->usage, prefix = std::string("  ") + k->name + " " + (command ? command : "") + " ";
     std::string picked;
+    bool picking = false;
     for (size_t at = 0; at < lines.size();) {
         size_t end = lines.find('\n', at);
         end = end == std::string::npos ? lines.size() : end + 1;
         std::string line = lines.substr(at, end - at);
-        if (command && line.compare(0, prefix.size(), prefix) == 0) picked += line;
+        if (line.compare(0, 3, "   ") != 0) picking = command && line.compare(0, prefix.size(), prefix) == 0;
+        if (picking) picked += line;
         at = end;
     }
     fprintf(to, "usage:\n%s", picked.empty() ? lines.c_str() : picked.c_str());
+    bool forCommand = command && k->helpCommand && !strcmp(command, k->helpCommand);
+    if (k->help && (forCommand || picked.empty())) fprintf(to, "\n%s", k->help);
 }
 
 static const TOOL_Kind* FindKind(const char* name) {

@@ -106,9 +106,9 @@ int Build(int argc, char** argv) {
     for (const std::string& f : frames) {
         int w, h;
         std::vector<u32> px;
-        if (!TOOL_ReadPng(f, &w, &h, &px)) return 1;
-        if (w < 1 || h < 1 || w > 256 || h > 256) return TOOL_Fail("ani build: %s is not 1 to 256 pixels a side", f.c_str());
-        if (hotX >= w || hotY >= h) return TOOL_Fail("ani build: the hotspot lies outside %s", f.c_str());
+        if (!TOOL_ReadPng(f, TOOL_PngLimit{256, 256, 256 * 256}, &w, &h, &px)) return 1;
+        if (w < 1 || h < 1) return TOOL_Fail("%s: not 1 to 256 pixels a side", f.c_str());
+        if (hotX >= w || hotY >= h) return TOOL_Fail("%s: the hotspot lies outside the picture", f.c_str());
         PutChunk(&fram, "icon", MakeCur(w, h, px, hotX, hotY));
     }
     std::vector<u8> anih;
@@ -135,7 +135,7 @@ int Info(int argc, char** argv) {
     std::vector<u8> data;
     if (!TOOL_ReadFile(argv[2], &data)) return 1;
     HL_CursorData c;
-    if (!HL_ParseCursorBytes(data.data(), data.size(), &c)) return TOOL_Fail("ani info: %s is not a valid cursor", argv[2]);
+    if (!HL_ParseCursorBytes(data.data(), data.size(), &c)) return TOOL_Fail("%s: not a valid cursor", argv[2]);
     printf("frames %zu\n", c.frames.size());
     printf("steps %zu\n", c.sequence.size());
     for (size_t i = 0; i < c.frames.size(); i++)

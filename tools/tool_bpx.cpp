@@ -113,16 +113,16 @@ u32 SystemCheck(const std::vector<u8>& file, std::vector<u8>* decoded, BpxPictur
 }
 
 // Writes an encoded file once the system has read it back without a problem.
-int WriteChecked(const char* what, const std::string& in, const std::string& out, const std::vector<u8>& file) {
+int WriteChecked(const std::string& in, const std::string& out, const std::vector<u8>& file) {
     std::vector<u8> decoded;
     BpxPicture pic;
     bool mask;
     u32 problem = SystemCheck(file, &decoded, &pic, &mask);
-    if (problem != BPX_OK) return TOOL_Fail("%s: %s: %s", what, in.c_str(), DISP_BpxProblemText(problem));
-    if (!TOOL_WriteFile(out, file)) return TOOL_Fail("cannot write %s", out.c_str());
-    return 0;
+    if (problem != BPX_OK) return TOOL_Fail("%s: %s", in.c_str(), DISP_BpxProblemText(problem));
+    return TOOL_WriteFile(out, file) ? 0 : 1;  // the helper has said why
 }
 
+// Encodes the PNG in memory and writes it like every other output.
 int WritePng(const std::string& path, int w, int h, bool grey, const std::vector<u8>& topDown) {
     png_image img;
     memset(&img, 0, sizeof img);
@@ -130,14 +130,20 @@ int WritePng(const std::string& path, int w, int h, bool grey, const std::vector
     img.width = (png_uint_32)w;
     img.height = (png_uint_32)h;
     img.format = grey ? PNG_FORMAT_GRAY : PNG_FORMAT_BGRA;
-    std::string tmp = path + ".tmp";
-    int ok = png_image_write_to_file(&img, tmp.c_str(), 0, topDown.data(), 0, nullptr);
-    png_image_free(&img);
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-        remove(tmp.c_str());
-        return TOOL_Fail("cannot write %s", path.c_str());
+    png_alloc_size_t size = 0;
+    std::vector<u8> png;
+    bool ok = png_image_write_to_memory(&img, nullptr, &size, 0, topDown.data(), 0, nullptr) != 0;
+    if (ok) {
+        png.resize(size);
+        ok = png_image_write_to_memory(&img, png.data(), &size, 0, topDown.data(), 0, nullptr) != 0;
+        png.resize(size);
     }
-    return 0;
+    if (!ok) {
+        TOOL_FailFile(path, img.message[0] ? img.message : "the picture cannot be encoded as PNG");
+        png_image_free(&img);
+        return 1;
+    }
+    return TOOL_WriteFile(path, png) ? 0 : 1;  // the helper has said why
 }
 
 // ---- bpx encode -----------------------------------------------------------------------------
@@ -167,12 +173,12 @@ int EncodePicture(int argc, char** argv) {
     if (mode > 7) return TOOL_Fail("bpx encode: %s", DISP_BpxProblemText(BPX_UNKNOWN_MODE));
     int w, h;
     std::vector<u32> px;
-    if (!TOOL_ReadPng(in, &w, &h, &px)) return 1;  // the helper has said why
-    if (w > 65535 || h > 65535) return TOOL_Fail("bpx encode: %s is larger than 65535 pixels a side", in.c_str());
+    // The header's sides are 16 bits, and the system decodes no larger canvas.
+    if (!TOOL_ReadPng(in, TOOL_PngLimit{65535, 65535, BPX_PIXEL_LIMIT}, &w, &h, &px)) return 1;  // said why
     if (!hasPart || mode >= 6) part = Part{0, 0, w, h};
     if (part.x + part.w > w || part.y + part.h > h)
-        return TOOL_Fail("bpx encode: the part %d,%d,%d,%d lies outside the %dx%d picture", part.x, part.y, part.w,
-                         part.h, w, h);
+        return TOOL_Fail("%s: the part %d,%d,%d,%d lies outside the %dx%d picture", in.c_str(), part.x, part.y,
+                         part.w, part.h, w, h);
     // The stored part, bottom row first.
     u32 subY = (u32)(h - part.y - part.h);
     size_t n = (size_t)part.w * part.h;
@@ -202,7 +208,7 @@ int EncodePicture(int argc, char** argv) {
         default:
             break;
     }
-    return WriteChecked("bpx encode", in, out, file);
+    return WriteChecked(in, out, file);
 }
 
 // ---- msk encode -----------------------------------------------------------------------------
@@ -225,15 +231,15 @@ int EncodeMask(int argc, char** argv) {
     if (in.empty() || out.empty() || (mode != 4 && mode != 5)) return 2;
     int w, h;
     std::vector<u32> px;
-    if (!TOOL_ReadPng(in, &w, &h, &px)) return 1;  // the helper has said why
-    if (w != MASK_WIDTH || h != MASK_HEIGHT) return TOOL_Fail("msk encode: %s is %dx%d, not 640x480", in.c_str(), w, h);
+    if (!TOOL_ReadPng(in, TOOL_PngLimit{MASK_WIDTH, MASK_HEIGHT, MASK_BYTES}, &w, &h, &px)) return 1;  // said why
+    if (w != MASK_WIDTH || h != MASK_HEIGHT) return TOOL_Fail("%s: %dx%d pixels, not 640x480", in.c_str(), w, h);
     std::vector<u8> plane(MASK_BYTES);
     for (int r = 0; r < MASK_HEIGHT; r++)
         for (int x = 0; x < MASK_WIDTH; x++) {
             u32 p = px[(size_t)(MASK_HEIGHT - 1 - r) * MASK_WIDTH + x];
             u8 b = (u8)p, g = (u8)(p >> 8), red = (u8)(p >> 16);
             if (b != g || g != red)
-                return TOOL_Fail("msk encode: %s is not grey (pixel %d,%d)", in.c_str(), x, MASK_HEIGHT - 1 - r);
+                return TOOL_Fail("%s: not grey (pixel %d,%d)", in.c_str(), x, MASK_HEIGHT - 1 - r);
             plane[(size_t)r * MASK_WIDTH + x] = g;
         }
     std::vector<u8> file;
@@ -242,7 +248,7 @@ int EncodeMask(int argc, char** argv) {
         file.insert(file.end(), plane.begin(), plane.end());
     else
         PutCoded(&file, {plane});
-    return WriteChecked("msk encode", in, out, file);
+    return WriteChecked(in, out, file);
 }
 
 // ---- bpx decode and info ----------------------------------------------------------------------

@@ -43,6 +43,18 @@ static int OpenForReading(const std::string& path) {
     return fd;
 }
 
+int TOOL_OpenRegular(const std::string& path) {
+    int fd = OpenForReading(path);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        TOOL_FailFile(path, "not a regular file");
+        return -1;
+    }
+    return fd;
+}
+
 bool TOOL_CanRead(const std::string& path) {
     int fd = OpenForReading(path);
     if (fd < 0) return false;
@@ -81,13 +93,27 @@ bool TOOL_WriteFile(const std::string& path, const std::vector<u8>& data) {
     return false;
 }
 
-bool TOOL_ReadPng(const std::string& path, int* width, int* height, std::vector<u32>* pixels) {
+bool TOOL_ReadPng(const std::string& path, const TOOL_PngLimit& limit, int* width, int* height,
+                  std::vector<u32>* pixels) {
     if (!TOOL_CanRead(path)) return false;
     png_image img;
     memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&img, path.c_str())) {
         TOOL_FailFile(path, img.message);
+        return false;
+    }
+    // The header gives the size: nothing is decoded (nor allocated) for a
+    // picture the command could not take.
+    if (img.width > limit.maxWidth || img.height > limit.maxHeight ||
+        (u64)img.width * img.height > limit.maxPixels) {
+        png_image_free(&img);
+        if (img.width > limit.maxWidth || img.height > limit.maxHeight)
+            TOOL_Fail("%s: %u x %u pixels is larger than %u x %u", path.c_str(), img.width, img.height,
+                      limit.maxWidth, limit.maxHeight);
+        else
+            TOOL_Fail("%s: %u x %u pixels is more than the %llu pixels a picture may have", path.c_str(), img.width,
+                      img.height, (unsigned long long)limit.maxPixels);
         return false;
     }
     img.format = PNG_FORMAT_BGRA;  // the bytes of a little-endian 0xAARRGGBB word

@@ -45,6 +45,19 @@ const GeometryField Geometry[] = {
 };
 const GeometryField BarFields[] = {{"leftEnd", 2}, {"mid", 2}, {"rightEnd", 2}, {"rows", 2}, {"inner", 4}, {"textTop", 1}};
 
+// The members of each object of a description; any other is refused.
+const char* const TopKeys[] = {
+    "tag", "reserved3", "gameTitle", "shortTitle", "productKey", "reserved6", "reserved7",
+    "defaultSkipUnreadAllowed", "defaultSkipThroughChoices", "defaultStartupScreenMode", "defaultTextSpeed",
+    "defaultAutoSpeed", "defaultWindowColor", "defaultWindowOpacity", "defaultFontFace", "msgLinesPerPage",
+    "msgCharsPerLine", "fontSize", "sampleRate44k", "hasVoice", "defaultVoiceDucking", "readFlagBytes",
+    "titleSceneNumber", "titleOverlayName", "titleTransition", "noTitleScenes", "saveFilePrefix", "thumbnailCode",
+    "saveSceneNumber", "loadSceneNumber", "uiGeometry", "choiceHoverSe", "choiceClickSe", "names", "nameColors",
+    "transitions", "hasSnowOption", "defaultSnowAnimation", "snow", "bgm", "trailing", nullptr};
+const char* const TransitionKeys[] = {"type", "mask", "duration", "soft", nullptr};
+const char* const SnowKeys[] = {"sprites", "layer", "density", "fall", "sway", "angle", "interval", nullptr};
+const char* const HexKeys[] = {"hex", nullptr};
+
 struct StringLimit {
     const char* rule;  // "plain", "text" or "key"
     u32 max;           // bytes of the value after the rule
@@ -56,7 +69,22 @@ struct Errors {
     std::vector<std::string> list, warnings;
     void Add(const std::string& where, const std::string& what) { list.push_back(where + ": " + what); }
     void Warn(const std::string& where, const std::string& what) { warnings.push_back(where + ": " + what); }
+    // A member that no field reads: a misspelt name would otherwise build a
+    // file without the value it was meant to set.
+    void Unknown(const Json& object, const char* const* known, const std::string& where) {
+        if (const std::string* key = TOOL_UnknownKey(object, known))
+            Add(where.empty() ? *key : where + "." + *key, "unknown member");
+    }
 };
+
+// The names of a table of fields, null-ended.
+template <size_t N>
+std::vector<const char*> KeysOf(const GeometryField (&fields)[N]) {
+    std::vector<const char*> keys;
+    for (const GeometryField& f : fields) keys.push_back(f.key);
+    keys.push_back(nullptr);
+    return keys;
+}
 
 std::string Hex(const u8* p, size_t n) {
     static const char* d = "0123456789abcdef";
@@ -130,6 +158,7 @@ struct Builder {
     bool Stored(const Json* v, const std::string& where, std::string* bytes) {
         if (!v) return false;
         if (v->is_object() && v->contains("hex") && (*v)["hex"].is_string()) {
+            err->Unknown(*v, HexKeys, where);
             std::vector<u8> b;
             if (!Unhex((*v)["hex"].get<std::string>(), &b)) {
                 err->Add(where, "bad hex");
@@ -248,8 +277,23 @@ void CheckGeometry(const Geometry100& g, u32 lines, u32 chars, u32 font, Errors*
 
 std::vector<u8> Build(const Json& d, Errors* err) {
     Builder b{{}, err};
-    std::string tag = d.contains("tag") && d["tag"].is_string() ? d["tag"].get<std::string>() : "DAT";
-    if (tag.size() != 3) err->Add("tag", "must be 3 bytes");
+    err->Unknown(d, TopKeys, "");
+    // The tag's bytes as they stand: a text, or {"hex": ...} for bytes above 0x7F.
+    std::string tag = "DAT";
+    if (d.contains("tag")) {
+        const Json& t = d["tag"];
+        std::vector<u8> bytes;
+        if (t.is_string()) {
+            tag = t.get<std::string>();
+        } else if (t.is_object() && t.contains("hex") && t["hex"].is_string() &&
+                   Unhex(t["hex"].get<std::string>(), &bytes)) {
+            tag.assign(bytes.begin(), bytes.end());
+            err->Unknown(t, HexKeys, "tag");
+        } else {
+            tag.clear();
+        }
+    }
+    if (tag.size() != 3) err->Add("tag", "must be 3 bytes (a text or {\"hex\": ...})");
     tag.resize(3, ' ');
     b.out.insert(b.out.end(), tag.begin(), tag.end());
     b.U8(b.NumAt(d, "reserved3", "", 255));
@@ -299,11 +343,13 @@ std::vector<u8> Build(const Json& d, Errors* err) {
 
     Geometry100 geom{};
     if (const Json* g = b.Get(d, "uiGeometry", "")) {
+        err->Unknown(*g, KeysOf(Geometry).data(), "uiGeometry");
         size_t i = 0;
         for (const GeometryField& f : Geometry) {
             std::string w = std::string("uiGeometry.") + f.key;
             const Json* v = b.Get(*g, f.key, "uiGeometry");
             if (f.count == 13) {
+                if (v) err->Unknown(*v, KeysOf(BarFields).data(), w);
                 for (const GeometryField& bf : BarFields) {
                     const Json* p = v ? b.Get(*v, bf.key, w) : nullptr;
                     std::string bw = w + "." + bf.key;
@@ -360,6 +406,7 @@ std::vector<u8> Build(const Json& d, Errors* err) {
         for (size_t i = 0; i < a->size(); i++) {
             std::string w = "transitions[" + std::to_string(i) + "]";
             const Json& p = (*a)[i];
+            err->Unknown(p, TransitionKeys, w);
             u32 type = b.NumAt(p, "type", w, 255);
             if (type > 4) err->Warn(w + ".type", "0 cut, 1 dither, 2 fade, 3 white or 4 mask; others draw nothing");
             b.U8(type);
@@ -378,6 +425,7 @@ std::vector<u8> Build(const Json& d, Errors* err) {
         for (size_t i = 0; i < a->size(); i++) {
             std::string w = "snow[" + std::to_string(i) + "]";
             const Json& p = (*a)[i];
+            err->Unknown(p, SnowKeys, w);
             if (const Json* s = b.Array(b.Get(p, "sprites", w), w + ".sprites", 3))
                 for (int g = 0; g < 3; g++) b.String(&(*s)[g], w + ".sprites", "plain", SPRITE_NAME_MAX);
             const char* triples[2] = {"layer", "density"};
@@ -504,7 +552,11 @@ bool Dump(const std::vector<u8>& data, Json* d) {
     if (data.size() < 3) return false;
     Reader r{data, 3};
     Json& j = *d;
-    j["tag"] = std::string((const char*)data.data(), 3);
+    // JSON holds ASCII as text (control bytes as escapes); other bytes as hex.
+    if (data[0] < 0x80 && data[1] < 0x80 && data[2] < 0x80)
+        j["tag"] = std::string((const char*)data.data(), 3);
+    else
+        j["tag"]["hex"] = Hex(data.data(), 3);
     j["reserved3"] = r.U8();
     j["gameTitle"] = r.String();
     j["shortTitle"] = r.String();
@@ -656,17 +708,14 @@ int Run(int argc, char** argv) {
     if (argc == 4 && !strcmp(argv[1], "build")) {
         std::vector<u8> text;
         if (!TOOL_ReadFile(argv[2], &text)) return 1;
-        Json d = Json::parse(text.begin(), text.end(), nullptr, false);
-        if (d.is_discarded() || !d.is_object()) return TOOL_Fail("%s: not a JSON object", argv[2]);
+        Json d;
+        if (!TOOL_ParseJsonObject(argv[2], text, &d)) return 1;
         Errors err;
         std::vector<u8> out = Build(d, &err);
-        for (const std::string& w : err.warnings) fprintf(stderr, "%s: warning: %s\n", argv[2], w.c_str());
-        if (!err.list.empty()) {
-            for (const std::string& e : err.list) fprintf(stderr, "%s: %s\n", argv[2], e.c_str());
-            return 1;
-        }
-        if (!TOOL_WriteFile(argv[3], out)) return 1;
-        return 0;
+        for (const std::string& w : err.warnings) TOOL_Fail("%s: warning: %s", argv[2], w.c_str());
+        for (const std::string& e : err.list) TOOL_Fail("%s: %s", argv[2], e.c_str());
+        if (!err.list.empty()) return 1;
+        return TOOL_WriteFile(argv[3], out) ? 0 : 1;  // the helper has said why
     }
     if (argc == 3 && !strcmp(argv[1], "dump")) {
         std::vector<u8> data;

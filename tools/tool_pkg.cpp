@@ -2,19 +2,13 @@
 //
 // An update file is 61440 bytes of prefix (zeros) followed by the package:
 // title, version, picture, company, product, the two dialog texts, the
-// save-data flag and the entries (name, size, data), little-endian.
-//
-// The description given to "build" is JSON (texts in UTF-8; files and the
-// picture relative to the description's folder):
-//   {
-//     "title": "Demo Game", "version": "1.01",
-//     "picture": "picture.png",            (optional; 320 x 240)
-//     "company": "Studio Talvek", "product": "DemoGame",
-//     "installed_text": "...", "not_installed_text": "...",
-//     "saves_break": false,
-//     "files": "files"                     (folder; its tree is written into
-//   }                                       the install folder)
+// save-data flag and the entries (name, size, data), little-endian.  The
+// description that "build" takes is shown by "pkg build --help".
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,11 +21,39 @@
 #include "updater/upd_main.h"
 
 extern const char TOOL_PkgUsage[];
+extern const char TOOL_PkgBuildHelp[];
 int TOOL_PkgRun(int argc, char** argv);
 
 const char TOOL_PkgUsage[] =
     "  pkg build DESC OUT   writes an update file from a JSON description\n"
     "  pkg list IN          prints an update file's fields and entries, or what is wrong with it\n";
+
+const char TOOL_PkgBuildHelp[] =
+    "The description is a JSON object (texts in UTF-8, each at most 259 bytes in CP932; the\n"
+    "picture and the files folder relative to the description's folder):\n"
+    "  {\n"
+    "    \"title\": \"Demo Game\",             the window caption (required)\n"
+    "    \"version\": \"1.01\",                shown after the title; part of the backup folder's name\n"
+    "    \"picture\": \"picture.png\",         a 320 x 240 PNG shown in the dialog\n"
+    "    \"company\": \"Studio Talvek\",       the registry key word (required)\n"
+    "    \"product\": \"DemoGame\",            the registry subkey word and backup folder (required)\n"
+    "    \"installed_text\": \"...\",          the dialog text when the game is installed (required)\n"
+    "    \"not_installed_text\": \"...\",      the dialog text when it is not (required)\n"
+    "    \"saves_break\": false,              true: the update makes existing saves unusable\n"
+    "    \"files\": \"files\"                  a folder whose tree is written into the install folder\n"
+    "  }\n"
+    "Any other member is refused.  Names in the files folder must not hold '\\', and no two\n"
+    "names in one folder may differ only in case (the install would put both in one place).\n";
+
+// The description being built, for the messages.
+static std::string DescPath;
+
+// Prints "talvek-tool: PATH: what" and returns false.
+static bool Refuse(const std::string& path, const std::string& what) {
+    TOOL_FailFile(path, what.c_str());
+    return false;
+}
+static bool DescFail(const std::string& what) { return Refuse(DescPath, what); }
 
 namespace fs = std::filesystem;
 
@@ -43,21 +65,16 @@ static void PutU32(std::vector<u8>* out, u32 v) {
 static bool PutField(std::vector<u8>* out, const nlohmann::json& desc, const char* key, bool required) {
     std::string utf8;
     if (desc.contains(key)) {
-        if (!desc[key].is_string()) {
-            TOOL_Fail("\"%s\" must be a text", key);
-            return false;
-        }
+        if (!desc[key].is_string()) return DescFail(std::string("\"") + key + "\" must be a text");
         utf8 = desc[key].get<std::string>();
     } else if (required) {
-        TOOL_Fail("the description has no \"%s\"", key);
-        return false;
+        return DescFail(std::string("no \"") + key + "\"");
     }
     char cp[UPD_FIELD_SIZE * 2];
     int n = OS_Utf8ToCp932(utf8.c_str(), cp, sizeof cp);
-    if (n < 0 || n >= (int)UPD_FIELD_SIZE) {
-        TOOL_Fail("\"%s\" is not CP932 text of at most %u bytes", key, UPD_FIELD_SIZE - 1);
-        return false;
-    }
+    if (n < 0 || n >= (int)UPD_FIELD_SIZE)
+        return DescFail(std::string("\"") + key + "\" is not CP932 text of at most " +
+                        std::to_string(UPD_FIELD_SIZE - 1) + " bytes");
     size_t at = out->size();
     out->resize(at + UPD_FIELD_SIZE, 0);
     memcpy(out->data() + at, cp, (size_t)n);
@@ -68,9 +85,9 @@ static bool PutField(std::vector<u8>* out, const nlohmann::json& desc, const cha
 static bool PutPicture(std::vector<u8>* out, const fs::path& png) {
     int w = 0, h = 0;
     std::vector<u32> px;
-    if (!TOOL_ReadPng(png.string(), &w, &h, &px)) return false;
+    if (!TOOL_ReadPng(png.string(), TOOL_PngLimit{320, 240, 320 * 240}, &w, &h, &px)) return false;
     if (w != 320 || h != 240) {
-        TOOL_Fail("the picture must be 320 x 240 pixels (%s is %d x %d)", png.string().c_str(), w, h);
+        TOOL_Fail("%s: the picture must be 320 x 240 pixels (it is %d x %d)", png.string().c_str(), w, h);
         return false;
     }
     u32 stride = (u32)((w * 3 + 3) & ~3);
@@ -100,37 +117,55 @@ static bool PutPicture(std::vector<u8>* out, const fs::path& png) {
     return true;
 }
 
+// The files below folder, in the package's order (each folder's entries
+// sorted by name), with their entry names (UTF-8, '\\' between folders).
+// Names the installer would not keep apart are refused: a '\\' in a name
+// (the installer's separator) and two names of one folder that differ only
+// in case (the install folder's lookup ignores case).
+static bool ListFiles(const fs::path& folder, const std::string& prefix,
+                      std::vector<std::pair<fs::path, std::string>>* files) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+    if (ec) return Refuse(folder.string(), ec.message());
+    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+        return a.path().filename() < b.path().filename();
+    });
+    for (size_t i = 0; i < entries.size(); i++) {
+        const fs::directory_entry& e = entries[i];
+        const std::string path = e.path().string(), name = e.path().filename().string();
+        if (name.find('\\') != std::string::npos)
+            return Refuse(path, "a name holding '\\' would be a path in the package");
+        for (size_t k = 0; k < i; k++) {
+            const std::string other = entries[k].path().filename().string();
+            if (other.size() == name.size() && OS_SameNameAnyCase(other.c_str(), name.c_str()))
+                return Refuse(path,
+                              "differs from " + other + " only in case; the install would put both in one place");
+        }
+        const std::string rel = prefix.empty() ? name : prefix + "\\" + name;
+        if (e.is_symlink(ec)) return Refuse(path, "a link; only files and folders go into a package");
+        if (e.is_directory(ec)) {
+            if (!ListFiles(e.path(), rel, files)) return false;
+        } else if (e.is_regular_file(ec)) {
+            files->push_back({e.path(), rel});
+        } else {
+            return Refuse(path, "not a plain file");
+        }
+    }
+    return true;
+}
+
 static bool PutEntries(std::vector<u8>* out, const fs::path& folder) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        TOOL_Fail("%s is not a folder", folder.string().c_str());
-        return false;
-    }
-    std::vector<fs::path> files;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_symlink()) {
-            TOOL_Fail("%s is a link; only files and folders go into a package", it->path().string().c_str());
-            return false;
-        }
-        if (it->is_directory()) continue;
-        if (!it->is_regular_file()) {
-            TOOL_Fail("%s is not a plain file", it->path().string().c_str());
-            return false;
-        }
-        files.push_back(it->path());
-    }
-    if (ec) {
-        TOOL_Fail("cannot list %s", folder.string().c_str());
-        return false;
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) {
-        std::string rel = fs::relative(f, folder).generic_string();
-        std::replace(rel.begin(), rel.end(), '/', '\\');
+    if (!fs::is_directory(folder, ec)) return Refuse(folder.string(), "not a folder");
+    std::vector<std::pair<fs::path, std::string>> files;
+    if (!ListFiles(folder, "", &files)) return false;
+    for (const auto& [f, rel] : files) {
         char cp[UPD_FIELD_SIZE * 2], name[UPD_FIELD_SIZE];
         int n = OS_Utf8ToCp932(rel.c_str(), cp, sizeof cp);
         if (n < 0 || n >= (int)UPD_FIELD_SIZE || !UPD_NormalizeName(cp, name, sizeof name) || strcmp(name, cp) != 0) {
-            TOOL_Fail("%s cannot be an entry name (CP932, at most %u bytes)", rel.c_str(), UPD_FIELD_SIZE - 1);
+            TOOL_Fail("%s: %s cannot be an entry name (CP932, at most %u bytes)", f.string().c_str(), rel.c_str(),
+                      UPD_FIELD_SIZE - 1);
             return false;
         }
         std::vector<u8> data;
@@ -165,17 +200,9 @@ static std::string Display(const char* cp932) {
     return utf8;
 }
 
-// Opens a native path through the layer (which takes CP932 names).
-static OS_HFILE OpenNative(const std::string& path) {
-    std::vector<char> cp(path.size() * 2 + 4);
-    if (OS_Utf8ToCp932(path.c_str(), cp.data(), (u32)cp.size()) < 0) return nullptr;
-    return OS_CreateFile(cp.data(), GENERIC_READ, OPEN_EXISTING);
-}
-
 static int List(const std::string& in) {
-    if (!TOOL_CanRead(in)) return 1;
-    OS_HFILE f = OpenNative(in);
-    if (!f) return TOOL_Fail("cannot open %s", in.c_str());
+    OS_HFILE f = OS_FileFromDescriptor(TOOL_OpenRegular(in), in.c_str());
+    if (!f) return 1;  // the helper has said why
     UPD_PackageInfo info;
     std::vector<ListedEntry> entries;
     int ok = UPD_CheckPackage(f, &info, KeepEntry, &entries);
@@ -195,22 +222,52 @@ static int List(const std::string& in) {
     printf("entries: %u (%llu bytes)\n", info.EntryCount, (unsigned long long)info.EntryBytes);
     for (const ListedEntry& e : entries) printf("  %s  %u\n", e.name.c_str(), e.size);
     if (!ok)
-        return TOOL_Fail("bad package: %s (at byte %llu of the file)", info.Problem,
+        return TOOL_Fail("%s: bad package: %s (at byte %llu of the file)", in.c_str(), info.Problem,
                          (unsigned long long)info.ProblemOffset);
     return 0;
 }
 
+// The installer's own check of the whole package, run on the bytes before
+// anything is written (through an anonymous file in memory).
+static bool CheckBeforeWriting(const std::vector<u8>& bytes, const std::string& outPath) {
+    int fd = memfd_create("talvek-package", MFD_CLOEXEC);
+    bool written = fd >= 0;
+    for (size_t done = 0; written && done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += (size_t)n;
+    }
+    if (!written) {
+        int e = errno;
+        if (fd >= 0) close(fd);
+        return Refuse(outPath, std::string("the package cannot be checked: ") + strerror(e));
+    }
+    OS_HFILE f = OS_FileFromDescriptor(fd, "package");
+    UPD_PackageInfo info;
+    int ok = UPD_CheckPackage(f, &info, nullptr, nullptr);
+    OS_CloseFile(f);
+    if (!ok) return DescFail(std::string("the package would not be accepted: ") + info.Problem);
+    return true;
+}
+
+static const char* const DescKeys[] = {"title",          "version",            "picture",     "company", "product",
+                                       "installed_text", "not_installed_text", "saves_break", "files",   nullptr};
+
 static int Build(const std::string& descPath, const std::string& outPath) {
+    DescPath = descPath;
     std::vector<u8> text;
     if (!TOOL_ReadFile(descPath, &text)) return 1;
-    nlohmann::json desc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (desc.is_discarded() || !desc.is_object()) return TOOL_Fail("%s is not a JSON object", descPath.c_str());
+    nlohmann::json desc;
+    if (!TOOL_ParseJsonObject(descPath, text, &desc)) return 1;
+    if (const std::string* key = TOOL_UnknownKey(desc, DescKeys))
+        return TOOL_Fail("%s: unknown member \"%s\"", descPath.c_str(), key->c_str());
     fs::path base = fs::path(descPath).parent_path();
 
     std::vector<u8> out(UPD_PACKAGE_OFFSET, 0);
     if (!PutField(&out, desc, "title", true) || !PutField(&out, desc, "version", false)) return 1;
     if (desc.contains("picture")) {
-        if (!desc["picture"].is_string()) return TOOL_Fail("\"picture\" must be a file name");
+        if (!desc["picture"].is_string()) return !DescFail("\"picture\" must be a file name");
         if (!PutPicture(&out, base / desc["picture"].get<std::string>())) return 1;
     } else {
         PutU32(&out, 0);
@@ -220,28 +277,19 @@ static int Build(const std::string& descPath, const std::string& outPath) {
         return 1;
     bool savesBreak = false;
     if (desc.contains("saves_break")) {
-        if (!desc["saves_break"].is_boolean()) return TOOL_Fail("\"saves_break\" must be true or false");
+        if (!desc["saves_break"].is_boolean()) return !DescFail("\"saves_break\" must be true or false");
         savesBreak = desc["saves_break"].get<bool>();
     }
     out.push_back(savesBreak ? 1 : 0);
     if (desc.contains("files")) {
-        if (!desc["files"].is_string()) return TOOL_Fail("\"files\" must be a folder name");
+        if (!desc["files"].is_string()) return !DescFail("\"files\" must be a folder name");
         if (!PutEntries(&out, base / desc["files"].get<std::string>())) return 1;
     }
-    if (out.size() > 0xFFFFFFFEull) return TOOL_Fail("the update file would be larger than 4 GiB");
-    if (!TOOL_WriteFile(outPath, out)) return 1;
-
-    // Read back through the installer's own check.
-    if (OS_HFILE f = OpenNative(outPath)) {
-        UPD_PackageInfo info;
-        int ok = UPD_CheckPackage(f, &info, nullptr, nullptr);
-        OS_CloseFile(f);
-        if (!ok) {
-            remove(outPath.c_str());
-            return TOOL_Fail("the package would not be accepted: %s", info.Problem);
-        }
-    }
-    return 0;
+    if (out.size() > 0xFFFFFFFEull) return !DescFail("the update file would be larger than 4 GiB");
+    // Checked whole before the output is touched; written through a
+    // temporary file, so a failure leaves an existing output as it was.
+    if (!CheckBeforeWriting(out, outPath)) return 1;
+    return TOOL_WriteFile(outPath, out) ? 0 : 1;  // the helper has said why
 }
 
 int TOOL_PkgRun(int argc, char** argv) {

@@ -12,10 +12,8 @@ int TOOL_RunSeen(int argc, char** argv) {
         std::vector<u8> src, out;
         if (!TOOL_ReadFile(argv[2], &src)) return 1;
         std::string error;
-        if (!SEEN_Assemble(std::string(src.begin(), src.end()), argv[2], &out, &error)) {
-            fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
+        if (!SEEN_Assemble(std::string(src.begin(), src.end()), argv[2], &out, &error))
+            return TOOL_Fail("%s", error.c_str());  // "IN.txt:LINE: what"
         if (!TOOL_WriteFile(argv[3], out)) return 1;
         return 0;
     }

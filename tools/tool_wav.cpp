@@ -35,7 +35,7 @@ int Run(const char* in, const char* out, int cls, bool scramble) {
     std::vector<u8> file;
     if (!TOOL_ReadFile(in, &file)) return 1;  // the helper has said why
     OS_HMMIO h = OS_mmioOpenMemory(file.data(), (u32)file.size());
-    if (!h) return TOOL_Fail("cannot read %s", in);
+    if (!h) return TOOL_FailFile(in, "cannot be read as a RIFF file");
     OS_MMCKINFO riff = {}, data = {};
     OS_WAVEFORMATEX* format = nullptr;
     if (SND_WaveReadFormat(h, &riff, &format) != 0) {
@@ -56,8 +56,7 @@ int Run(const char* in, const char* out, int cls, bool scramble) {
         return TOOL_Fail("%s: format tag %u, %u channels, %u Hz, %u bits is not a format the runtime plays", in, tag,
                          channels, rate, bits);
     SND_Scramble((u32)cls, 0, file.data() + data.dwDataOffset, data.cksize);
-    if (!TOOL_WriteFile(out, file)) return TOOL_Fail("cannot write %s", out);
-    return 0;
+    return TOOL_WriteFile(out, file) ? 0 : 1;  // the helper has said why
 }
 
 }  // namespace

@@ -128,6 +128,12 @@ int OS_WriteWholeFile(const char* path, const void* data, u32 size, u32 total);
 // every "<name>.tmp-XXXXXX" whose <name> ends in suffix (without regard to
 // ASCII case).  Returns the number removed.
 u32 OS_DeleteTempFilesIn(const char* folder, const char* suffix);
+// A handle on a descriptor the caller opened (it is closed with the handle),
+// for tools that open native paths themselves.  nativePath is only a label.
+OS_HFILE OS_FileFromDescriptor(int fd, const char* nativePath);
+// 1 when two native (UTF-8) names are the same name to the case-insensitive
+// lookup of every path: equal but for the case of ASCII letters.
+int OS_SameNameAnyCase(const char* a, const char* b);
 
 // ---- text conversion at the edges --------------------------------------------
 // CP932 to UTF-8 and back.  Return the length written (without the

@@ -46,6 +46,7 @@ TEST_F(ToolTest, DemoBuildsLoadsAndDumpsToTheSameBytes) {
 
 TEST_F(ToolTest, AnyLoadableFileComesBack) {
     DatFields s;
+    s.tag = "\x89PN";                     // a tag that is no text
     s.gameTitle = "\x85\x40 not text";  // bytes that are no CP932 character
     s.productKey = "A\\\\B\\S";
     s.presets[3] = {4, "M", 1, 2};
@@ -56,6 +57,7 @@ TEST_F(ToolTest, AnyLoadableFileComesBack) {
     ASSERT_EQ(RunTool("dat build '" + (dir / "d.json") + "' '" + (dir / "B.DAT") + "'", &out), 0) << out;
     EXPECT_EQ(ReadBytes(dir / "A.DAT"), ReadBytes(dir / "B.DAT"));
     nlohmann::ordered_json d = nlohmann::ordered_json::parse(ReadBytes(dir / "d.json"));
+    EXPECT_EQ(d["tag"]["hex"], "89504e");
     EXPECT_EQ(d["gameTitle"]["hex"], "8540206e6f742074657874");
     EXPECT_EQ(d["trailing"], "010203");
     EXPECT_EQ(d["productKey"], "A\\\\B\\S");

@@ -123,4 +123,59 @@ TEST_F(UpdTool, BuildRefusesWhatTheInstallerWouldRefuse) {
     EXPECT_NE(out.find("picture: none"), std::string::npos) << out;
 }
 
+// A build whose package the installer would refuse leaves an earlier output
+// as it was: the package is checked before anything is written, and written
+// through a temporary file.
+TEST_F(UpdTool, AFailedBuildLeavesTheOldOutputAsItWas) {
+    fs::path desc = root / "desc";
+    Put(desc / "files" / "a.txt", "a");
+    const std::string base =
+        "\"title\": \"t\", \"company\": \"c\", \"product\": \"p\", \"installed_text\": \"i\", "
+        "\"not_installed_text\": \"n\", \"files\": \"files\"";
+    const std::string update = (root / "update.bin").string();
+    std::string out;
+    Put(desc / "d.json", "{" + base + "}");
+    ASSERT_EQ(Tool("build " + (desc / "d.json").string() + " " + update, &out), "0") << out;
+    const std::string good = Get(update);
+    // A version that cannot be part of the backup folder's name.
+    Put(desc / "d.json", "{" + base + ", \"version\": \"1:0\"}");
+    EXPECT_EQ(Tool("build " + (desc / "d.json").string() + " " + update, &out), "1");
+    EXPECT_NE(out.find("the version cannot be part of a folder name"), std::string::npos) << out;
+    EXPECT_EQ(Get(update), good);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(root)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);  // no temporary file left beside it
+}
+
+// Names that the install would not keep apart are refused with the name: a
+// '\\' in a Linux name (the installer's separator, so a path), and two names
+// of one folder that differ only in case (the install folder's lookup
+// ignores case: one would overwrite the other, or two folders merge).
+TEST_F(UpdTool, NamesTheInstallCannotKeepApartAreRefused) {
+    struct Case {
+        std::vector<std::string> files;  // below the files folder
+        const char* named;               // in the message
+    } cases[] = {
+        {{"TXT/SEEN\\0001.TXT"}, "SEEN\\0001.TXT: a name holding '\\'"},
+        {{"TXT/seen0001.txt", "TXT/SEEN0001.TXT"}, "differs from SEEN0001.TXT only in case"},
+        {{"bpx/a.bpx", "BPX/b.bpx"}, "differs from BPX only in case"},
+        {{"Data", "DATA/x"}, "differs from DATA only in case"},
+    };
+    const std::string json =
+        "{\"title\": \"t\", \"company\": \"c\", \"product\": \"p\", \"installed_text\": \"i\", "
+        "\"not_installed_text\": \"n\", \"files\": \"files\"}";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        fs::path desc = root / "desc";
+        fs::remove_all(desc);
+        for (const std::string& f : c.files) Put(desc / "files" / f, f);
+        Put(desc / "d.json", json);
+        std::string out;
+        EXPECT_EQ(Tool("build " + (desc / "d.json").string() + " " + (root / "o.bin").string(), &out), "1") << out;
+        EXPECT_NE(out.find(c.named), std::string::npos) << out;
+        EXPECT_EQ(out.find("talvek-tool: " + (desc / "files").string()), 0u) << out;
+        EXPECT_FALSE(fs::exists(root / "o.bin"));
+    }
+}
+
 }  // namespace

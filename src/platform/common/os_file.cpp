@@ -64,6 +64,8 @@ static bool AsciiCaseEqual(const char* a, const char* b) {
     return *a == *b;
 }
 
+int OS_SameNameAnyCase(const char* a, const char* b) { return a && b && AsciiCaseEqual(a, b) ? 1 : 0; }
+
 static int ErrnoToError(int e) {
     switch (e) {
         case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -283,6 +285,14 @@ OS_HFILE OS_CreateFile(const char* path, u32 access, u32 disposition) {
     f->fd = fd;
     f->path = native;
     OS_SetLastError(ERROR_SUCCESS);
+    return f;
+}
+
+OS_HFILE OS_FileFromDescriptor(int fd, const char* nativePath) {
+    if (fd < 0) return nullptr;
+    OS_FileRec* f = new OS_FileRec;
+    f->fd = fd;
+    f->path = nativePath ? nativePath : "";
     return f;
 }
 
