@@ -210,11 +210,17 @@ u32 SND_StreamFill(u32 channel, u32 quarter) {
     const u8 silence = SilenceOf(c);
     for (int p = 0; p < 2; p++) {
         u8* dest = (u8*)part[p];
+        // A cued channel waits in silence with its data untouched, so its
+        // stream never ends before its start, however late that comes.
+        if (music && music->CueMode) {
+            if (dest) memset(dest, silence, size[p]);
+            continue;
+        }
         u32 pos = 0;
         int rewound = 0;
         while (pos < size[p]) {
             u32 ask = size[p] - pos, got = 0;
-            if (*ended[p] || (music && music->CueMode))
+            if (*ended[p])
                 SND_WaveReadSilence(channel, ask, dest + pos, &got);
             else
                 SND_StreamRead(channel, ask, dest + pos, &got);
