@@ -189,4 +189,36 @@ TEST_F(Movies, ShutdownStopsTheMovieWithThePlayerThatPlayedIt) {
     EXPECT_EQ(MovieWait, 0u);
 }
 
+// A movie started while another plays: the first one is stopped and its
+// window destroyed, and a stop then removes the second one; with both
+// players.
+TEST_F(Movies, AStartWhileAMoviePlaysReplacesItAndAStopRemovesTheLast) {
+    for (u32 dx : {0x801u, 0x700u}) {
+        SCOPED_TRACE(dx);
+        MovieMethod = 0;
+        DxVersion = dx;
+        Put("A.MPG", "HLMOVIE 320 240 100000 0x112233");
+        Put("B.MPG", "HLMOVIE 640 480 100000 0x445566");
+        Ask("A.MPG", 1, 0);
+        SYS_IdlePass();
+        ASSERT_EQ(MoviePlaying, 1u);
+        OS_HWND first = Shown();
+        ASSERT_TRUE(OS_IsWindowVisible(first));
+        Ask("B.MPG", 0, 1);
+        SYS_IdlePass();
+        ASSERT_EQ(MoviePlaying, 1u);
+        OS_HWND second = Shown();
+        EXPECT_FALSE(OS_IsWindow(first)) << "the first movie's window stays over the game";
+        EXPECT_TRUE(OS_IsWindowVisible(second));
+        EXPECT_EQ(MovieWait, 1u) << "the new movie's wait is kept";
+        // MOVIESTOP.
+        MovieStopRequest = 1;
+        SYS_IdlePass();
+        EXPECT_EQ(MoviePlaying, 0u);
+        EXPECT_EQ(MovieWait, 0u);
+        EXPECT_FALSE(OS_IsWindow(second));
+        EXPECT_FALSE(OS_IsWindow(first));
+    }
+}
+
 }  // namespace
