@@ -195,7 +195,7 @@ u32 SND_StreamFill(u32 channel, u32 quarter) {
     if (music && music->CueMode && music->StartCueLatched) {
         music->CueMode = 0;
         music->StartCueLatched = 0;
-        // The music starts afresh: an end its silence met is forgotten.
+        // The music starts afresh, with no end met.
         c.EndedRegion1 = 0;
         c.EndedRegion2 = 0;
         SND_WaveSeekData(c.File, &c.DataChunk, &c.RiffChunk);
