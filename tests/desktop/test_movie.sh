@@ -79,17 +79,17 @@ command -v gst-launch-1.0 > /dev/null || dt_fail "gst-launch-1.0 is not installe
 rm -rf "$DT_GAME"
 dt_copy_demo registry
 MOV="$DT_GAME/Mov"
-# make NAME PATTERN ENCODER MUXER: two seconds of one colour, 320 by 240.
-make() {
+# make_movie NAME PATTERN ENCODER MUXER: two seconds of one colour, 320 by 240.
+make_movie() {
     gst-launch-1.0 -q videotestsrc num-buffers=40 pattern="$2" \
         ! video/x-raw,width=320,height=240,framerate=20/1 ! "$3" ! "$4" ! filesink location="$MOV/$1" ||
         dt_fail "cannot make $1"
 }
-make RED.WEBM red vp8enc webmmux
-make GREEN.AVI green jpegenc avimux
-make BLUE.MOV blue jpegenc qtmux
-make WHITE.MKV white vp8enc webmmux
-head -c $(($(stat -c %s "$MOV/WHITE.MKV") / 2)) "$MOV/WHITE.MKV" > "$MOV/CUT.WEBM"
+make_movie RED.WEBM red vp8enc webmmux
+make_movie GREEN.AVI green jpegenc avimux
+make_movie BLUE.MOV blue jpegenc qtmux
+make_movie WHOLE.WEBM white vp8enc webmmux
+head -c $(($(stat -c %s "$MOV/WHOLE.WEBM") / 2)) "$MOV/WHOLE.WEBM" > "$MOV/CUT.WEBM"
 : > "$MOV/EMPTY.MOV"
 mkfifo "$MOV/PIPE.AVI"
 cat > "$DT_TMP/movies.txt" << 'SCENE'
