@@ -9,6 +9,8 @@ packages=(
   libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # gst-launch-1.0, which makes the movie test's files.
+  gstreamer1.0-tools
   libasound2-dev libpng-dev libpixman-1-dev nlohmann-json3-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   libgl1-mesa-dri xvfb xauth xdotool x11-utils imagemagick

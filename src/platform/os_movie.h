@@ -30,7 +30,8 @@
 // failure.  OS_DestroyWindow closes its movie.
 OS_HWND OS_MovieCreate(OS_HWND parent, u32 style);
 // Opens a movie file (a path as the system builds it); 1 when it can be
-// played.  Any movie opened before in the window is closed first.
+// played.  Any movie opened before in the window is closed first.  Only a
+// regular file opens, and the open gives up after 3 seconds.
 int OS_MovieOpen(OS_HWND movie, const char* path);
 // The movie's frame: (0, 0, width, height).
 int OS_MovieSourceRect(OS_HWND movie, OS_RECT* rect);

@@ -13,6 +13,9 @@ namespace {
 
 void Toggle(void) { ScriptYield = 1 - ScriptYield; }
 
+// A fade time below 0 is no fade (read as unsigned it would last 49 days).
+u32 FadeTime(i32 ms) { return ms < 0 ? 0 : (u32)ms; }
+
 // "%s%s.EXT" with bounds: a path that does not fit is left empty, which
 // fails to open like a missing file.
 void SetPath(SndChannel& c, const char* folder, const char* name, const char* ext) {
@@ -28,7 +31,7 @@ void Effect(u32 SndChannel::*request, bool fade) {
     Toggle();
     if (i >= SND_EFFECT_COUNT) return;
     SndChannel& c = SndChannels[i];
-    if (fade) c.FadeTimeRequest = (u32)ms;
+    if (fade) c.FadeTimeRequest = FadeTime(ms);
     SetPath(c, QsnFolder, ArgStringBuffer, "QSN");
     c.*request = 1;
 }
@@ -55,7 +58,7 @@ void Music(u32 SndChannel::*request, bool fade, u32 cue) {
     if (i >= SND_BGM_COUNT || e >= BGM_ENTRY_COUNT) return;
     SndChannel& c = SndChannels[SND_BGM_FIRST + i];
     BgmLoopStateRec& m = BgmLoopState[i];
-    if (fade) c.FadeTimeRequest = (u32)ms;
+    if (fade) c.FadeTimeRequest = FadeTime(ms);
     m.LoopStartFrames = BgmTable[e].LoopStart;
     m.StartCueRequest = 0;
     m.CueMode = cue;
@@ -63,8 +66,8 @@ void Music(u32 SndChannel::*request, bool fade, u32 cue) {
     c.*request = 1;
 }
 
-void FadeOut(u32 channel, u32 ms) {
-    SndChannels[channel].FadeTimeRequest = ms;
+void FadeOut(u32 channel, i32 ms) {
+    SndChannels[channel].FadeTimeRequest = FadeTime(ms);
     SndChannels[channel].FadeOutRequest = 1;
 }
 
@@ -107,13 +110,13 @@ void CMD_SEFADEOUT(void) {
     u8 i = SUB_CtxArgIndex();
     i32 ms = SUB_CtxArgLong();
     Toggle();
-    if (i < SND_EFFECT_COUNT) FadeOut(i, (u32)ms);
+    if (i < SND_EFFECT_COUNT) FadeOut(i, ms);
 }
 
 void CMD_SEFADEOUTALL(void) {
     i32 ms = SUB_CtxArgLong();
     Toggle();
-    for (u32 k = 0; k < SND_EFFECT_COUNT; k++) FadeOut(k, (u32)ms);
+    for (u32 k = 0; k < SND_EFFECT_COUNT; k++) FadeOut(k, ms);
 }
 
 void CMD_KOE(void) { Voice(&SndChannel::PlayOnceRequest); }
@@ -142,13 +145,13 @@ void CMD_BGMFADEOUT(void) {
     u8 i = SUB_CtxArgIndex();
     i32 ms = SUB_CtxArgLong();
     Toggle();
-    if (i < SND_BGM_COUNT) FadeOut(SND_BGM_FIRST + i, (u32)ms);
+    if (i < SND_BGM_COUNT) FadeOut(SND_BGM_FIRST + i, ms);
 }
 
 void CMD_BGMFADEOUTALL(void) {
     i32 ms = SUB_CtxArgLong();
     Toggle();
-    for (u32 k = SND_BGM_FIRST; k < SND_CHANNEL_COUNT; k++) FadeOut(k, (u32)ms);
+    for (u32 k = SND_BGM_FIRST; k < SND_CHANNEL_COUNT; k++) FadeOut(k, ms);
 }
 
 void CMD_BGMSTART(void) {

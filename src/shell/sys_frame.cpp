@@ -17,20 +17,9 @@
 
 #define LOW(x) ((u8)((x) & 0xFF))
 
-// OR of the channels' script waits, stop waits of the voices and disc retries.
-static u32 ComputeSoundWait(void) {
-    u32 w = BgmLoopState[0].DiscRetry | BgmLoopState[1].DiscRetry;
-    for (const VoiceDiscStateRec& v : VoiceDiscState) w |= v.DiscRetry;
-    for (u32 k = 0; k < SND_CHANNEL_COUNT; k++) {
-        w |= SndChannels[k].ScriptWait;
-        if (k >= SND_VOICE_FIRST && k <= SND_VOICE_LAST) w |= SndChannels[k].StopWait;
-    }
-    return w;
-}
-
 u8 SYS_ScenarioBusy(void) {
     ClickWait = (PageWait && !MsgNoClickWait) ? 1 : 0;
-    SoundWait = ComputeSoundWait();
+    SoundWait = SND_ScenarioSoundWait();
     u8 b = LOW(LayersAnimating) | LOW(TimeWait.Active) | LOW(TimerWait.Active) | LOW(PageTimeWait) | LOW(ClickWait) |
            LOW(SoundWait) | LOW(MainWait) | LOW(ImageLoadBusy) | LOW(MaskLoadBusy) | LOW(LayerFlipBusy) |
            LOW(SnowImageLoadBusy) | LOW(SnowMaskLoadBusy) | LOW(MsgTextWait) | LOW(ChoiceActive) |
@@ -216,7 +205,7 @@ static void WithSystemScene(void) {
     u32 moves2nd = SYS_LayersMoving(128, 256);
     if (moves2nd) SysAnimSticky = 1;
     LayersAnimating2nd = NoWaitEffects2nd ? 0 : moves2nd;
-    SoundWait = ComputeSoundWait();
+    SoundWait = SND_ScenarioSoundWait();
     ScriptBusy2nd = SYS_SystemSceneBusy();
     if (ScriptBusy2nd == 0) DispatchSystemScene();
     if (ScreenLive && ScenarioYielded) ScriptYield = 1;

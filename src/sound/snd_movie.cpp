@@ -12,8 +12,27 @@
 // The file name the filter graph takes: at most 260 characters.
 #define MOVIE_RENDER_PATH_MAX 260
 
+// Stops and destroys the video window's movie; the requests and the wait
+// are left alone.
+static void EndDShow(void) {
+    if (MoviePlaying) {
+        MoviePlaying = 0;
+        OS_MovieStop(MovieVideoWindow);
+        if (FullScreen) FocusChangeExpected = 1;
+        OS_ShowWindow(MovieVideoWindow, SW_HIDE);
+    }
+    if (MovieVideoWindow) {
+        OS_DestroyWindow(MovieVideoWindow);
+        MovieVideoWindow = 0;
+    }
+    if (FullScreen) FocusChangeExpected = 0;
+}
+
 u32 MOV_PlayDShow(void) {
     MovieStartRequest = 0;
+    // A movie that still plays goes first: its window would otherwise stay
+    // over the game with nothing left to remove it.
+    EndDShow();
     // The graph, with its video window owned by the main window; mouse and
     // key messages over the video go to the main window.
     MovieVideoWindow = OS_MovieCreate(MainWnd, WS_CHILD | WS_CLIPSIBLINGS);
@@ -30,19 +49,9 @@ u32 MOV_PlayDShow(void) {
 }
 
 void MOV_StopDShow(void) {
-    if (MoviePlaying) {
-        MoviePlaying = 0;
-        OS_MovieStop(MovieVideoWindow);
-        if (FullScreen) FocusChangeExpected = 1;
-        OS_ShowWindow(MovieVideoWindow, SW_HIDE);
-    }
+    EndDShow();
     MovieStopRequest = 0;
     MovieWait = 0;
-    if (FullScreen) FocusChangeExpected = 0;
-    if (MovieVideoWindow) {
-        OS_DestroyWindow(MovieVideoWindow);
-        MovieVideoWindow = 0;
-    }
 }
 
 u32 MOV_MciZoom(i32 width) {
@@ -52,8 +61,24 @@ u32 MOV_MciZoom(i32 width) {
     return (u32)(640 / width) * 100;
 }
 
+// Hides, stops, closes and destroys the MCI window's movie; the requests
+// and the wait are left alone.
+static void EndMciWnd(void) {
+    MoviePlaying = 0;
+    if (!MciWndHandle) return;
+    OS_ShowWindow(MciWndHandle, SW_HIDE);
+    if (FullScreen) FocusChangeExpected = 1;
+    OS_MovieStop(MciWndHandle);
+    OS_MovieClose(MciWndHandle);
+    OS_DestroyWindow(MciWndHandle);
+    MciWndHandle = 0;
+    if (FullScreen) FocusChangeExpected = 0;
+}
+
 u32 MOV_PlayMciWnd(void) {
     MovieStartRequest = 0;
+    // A movie that still plays goes first (see MOV_PlayDShow).
+    EndMciWnd();
     MciWndHandle = OS_MovieCreate(MainWnd, 0x5800410Au);
     if (!MciWndHandle) return 0;
     if (MovieFilePath[0] == 0 || !OS_MovieOpen(MciWndHandle, MovieFilePath)) return 0;
@@ -68,15 +93,7 @@ u32 MOV_PlayMciWnd(void) {
 void MOV_StopMciWnd(void) {
     MovieStopRequest = 0;
     MovieWait = 0;
-    MoviePlaying = 0;
-    if (!MciWndHandle) return;
-    OS_ShowWindow(MciWndHandle, SW_HIDE);
-    if (FullScreen) FocusChangeExpected = 1;
-    OS_MovieStop(MciWndHandle);
-    OS_MovieClose(MciWndHandle);
-    OS_DestroyWindow(MciWndHandle);
-    MciWndHandle = 0;
-    if (FullScreen) FocusChangeExpected = 0;
+    EndMciWnd();
 }
 
 void MOV_Poll(u32 dx, u32* started) {

@@ -60,6 +60,14 @@ void Execute(u32 k, const ExecutorKind& kind) {
     c.ScriptWait = 0;
     c.*kind.Latched = 0;
     c.Busy = 0;
+    if (k >= SND_VOICE_FIRST && k <= SND_VOICE_LAST) {
+        // A dropped voice ends as a voice that has played: auto mode no
+        // longer waits for it, and music and effects come back up (a duck
+        // asked for in this pass is not served at all).
+        VoicePending = 0;
+        DuckRequest = 0;
+        VoiceFinished = 1;
+    }
     OS_LeaveCriticalSection(&GameLock);
 }
 
@@ -140,6 +148,23 @@ u32 SND_PlayError(u32 k) {
         return 0;
     }
     return AskForDisc(&s.OpenPending, &s.DiscRetry);
+}
+
+// The scenario's sound wait.  A request of a waiting kind waits from its
+// command on, while it is pending or latched, so the command after it
+// never runs before the executor has set the channel's own wait.
+u32 SND_ScenarioSoundWait(void) {
+    static const u32 WaitKinds[] = {SND_REQ_PLAY_LOOP_WAIT, SND_REQ_PLAY_ONCE_WAIT, SND_REQ_FADE_IN_LOOP_WAIT,
+                                    SND_REQ_FADE_IN_ONCE_WAIT};
+    u32 w = BgmLoopState[0].DiscRetry | BgmLoopState[1].DiscRetry;
+    for (const VoiceDiscStateRec& v : VoiceDiscState) w |= v.DiscRetry;
+    for (u32 k = 0; k < SND_CHANNEL_COUNT; k++) {
+        const SndChannel& c = SndChannels[k];
+        w |= c.ScriptWait;
+        if (k >= SND_VOICE_FIRST && k <= SND_VOICE_LAST) w |= c.StopWait;
+        for (u32 kind : WaitKinds) w |= c.*SndRequestKinds[kind].Request | (u32)(c.*SndRequestKinds[kind].Latched);
+    }
+    return w;
 }
 
 // ---- the DISCERROR dialog ---------------------------------------------------------------

@@ -68,6 +68,10 @@ void SND_FadeInOnceWait(u32 channel);
 // the request is to be tried again on the next pass (the user chose to
 // check the disc), 0 when it is dropped.
 u32 SND_PlayError(u32 channel);
+// The scenario's sound wait: the channels' own waits, the voices' stop
+// waits, the disc retries, and every pending or latched request of a
+// waiting kind.
+u32 SND_ScenarioSoundWait(void);
 intptr_t SYS_DiscErrorDlgProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);
 
 // ---- volumes, fades and ducking ------------------------------------------------------------

@@ -165,8 +165,7 @@ u32 SND_StreamThread(void* parameter) {
                 OS_LeaveCriticalSection(&GameLock);
             }
             if (music->StartCueLatched) {
-                // From the data start, with the end that the silence met
-                // forgotten (the fill clears the end flags).
+                // From the data start, with no end seen yet.
                 endSeen = 0;
                 fills = 0;
                 OS_DSBufferStop(b);

@@ -195,7 +195,7 @@ u32 SND_StreamFill(u32 channel, u32 quarter) {
     if (music && music->CueMode && music->StartCueLatched) {
         music->CueMode = 0;
         music->StartCueLatched = 0;
-        // The music starts afresh: an end its silence met is forgotten.
+        // The music starts afresh, with no end met.
         c.EndedRegion1 = 0;
         c.EndedRegion2 = 0;
         SND_WaveSeekData(c.File, &c.DataChunk, &c.RiffChunk);
@@ -210,11 +210,17 @@ u32 SND_StreamFill(u32 channel, u32 quarter) {
     const u8 silence = SilenceOf(c);
     for (int p = 0; p < 2; p++) {
         u8* dest = (u8*)part[p];
+        // A cued channel waits in silence with its data untouched, so its
+        // stream never ends before its start, however late that comes.
+        if (music && music->CueMode) {
+            if (dest) memset(dest, silence, size[p]);
+            continue;
+        }
         u32 pos = 0;
         int rewound = 0;
         while (pos < size[p]) {
             u32 ask = size[p] - pos, got = 0;
-            if (*ended[p] || (music && music->CueMode))
+            if (*ended[p])
                 SND_WaveReadSilence(channel, ask, dest + pos, &got);
             else
                 SND_StreamRead(channel, ask, dest + pos, &got);

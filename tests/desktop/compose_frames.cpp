@@ -19,7 +19,8 @@
 // at its first frame (the one that shows longest), is written as
 // page_NN.rgb and then ended as a click ends it.  The run ends when the
 // program quits.  Sounds are not
-// played: their requests stay unserved, so no script waits for one.  The
+// played: each request is dropped as a failed one is, so no script waits
+// for one.  The
 // registry is the one XDG_CONFIG_HOME names, as for the real program.
 #include <cstdio>
 #include <cstring>
@@ -122,6 +123,14 @@ int Play(const char* outFolder, u32 limit, const char* choices) {
     return Quitting && pages ? 0 : 1;
 }
 
+// Serves a sound request by playing nothing: the request is dropped.
+void NoSound(u32 k) {
+    SndChannel& c = SndChannels[k];
+    for (u32 kind = 0; kind < SND_REQ_KIND_COUNT; kind++)
+        if (kind != SND_REQ_STOP) c.*SndRequestKinds[kind].Latched = 0;
+    c.Busy = 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,7 +153,7 @@ int main(int argc, char** argv) {
     GameThreadStop = 0;
     // No sound starts; a stop finds nothing to stop.
     for (u32 kind = 0; kind < SND_REQ_KIND_COUNT; kind++)
-        if (kind != SND_REQ_STOP) SoundExecutorTable[kind] = nullptr;
+        if (kind != SND_REQ_STOP) SoundExecutorTable[kind] = NoSound;
 
     if (argc > 4) return Play(argv[2], limit, argv[4]);
 

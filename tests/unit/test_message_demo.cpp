@@ -36,8 +36,17 @@ class DemoGame : public ::testing::Test {
         // The frame loop runs here, on the test clock; no sound starts.
         StopGameThread();
         for (u32 kind = 0; kind < SND_REQ_KIND_COUNT; kind++)
-            if (kind != SND_REQ_STOP) SoundExecutorTable[kind] = nullptr;
+            if (kind != SND_REQ_STOP) SoundExecutorTable[kind] = NoSound;
         if (OS_GetForegroundWindow() != MainWnd) OS_SetFocus(MainWnd);
+    }
+
+    // Serves a sound request by playing nothing: the request is dropped, as
+    // after a sound that failed, so nothing waits for it.
+    static void NoSound(u32 k) {
+        SndChannel& c = SndChannels[k];
+        for (u32 kind = 0; kind < SND_REQ_KIND_COUNT; kind++)
+            if (kind != SND_REQ_STOP) c.*SndRequestKinds[kind].Latched = 0;
+        c.Busy = 0;
     }
 
     // Frames and idle passes until the condition holds (false after a

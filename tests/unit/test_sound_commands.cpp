@@ -4,6 +4,7 @@
 
 #include "script/sub_opcodes.h"
 #include "script_fixture.h"
+#include "sound_fixture.h"
 #include "sound/snd_globals.h"
 
 namespace {
@@ -200,5 +201,122 @@ TEST_F(SoundCommands, MoviesSetTheirRequests) {
     RunCode(Code().op(0x134));
     EXPECT_EQ(MovieStopRequest, 1u);
 }
+
+// A command of a waiting kind makes the scenario wait at once: the command
+// after it does not run before the idle pass has served the request.
+struct WaitCommandCase {
+    const char* name;
+    std::function<void(Code&)> code;
+};
+
+const WaitCommandCase WaitCommands[] = {
+    {"se_loop_wait", [](Code& c) { c.op(0xe1).str("A").imm8(0); }},
+    {"se_wait", [](Code& c) { c.op(0xe3).str("A").imm8(1); }},
+    {"se_loop_wait_fade", [](Code& c) { c.op(0xe7).str("A").imm8(2).imm32(100); }},
+    {"se_wait_fade", [](Code& c) { c.op(0xe9).str("A").imm8(3).imm32(100); }},
+    {"voice_wait", [](Code& c) { c.op(0xef).str("0001").imm8(0); }},
+    {"music_loop_wait", [](Code& c) { c.op(0xf1).imm8(5).imm8(0); }},
+    {"music_loop_wait_fade", [](Code& c) { c.op(0xf6).imm8(5).imm8(1).imm32(100); }},
+};
+
+class WaitCommand : public SoundCommands, public ::testing::WithParamInterface<WaitCommandCase> {};
+
+TEST_P(WaitCommand, TheScenarioWaitsFromTheCommandOn) {
+    Code code;
+    GetParam().code(code);
+    code.op(0x05);  // END, which must not run yet
+    WriteScene(0, code);
+    Load(0, 0);
+    ASSERT_EQ(SYS_ScenarioBusy(), 0);
+    ASSERT_EQ(Step(0), 1u);
+    EXPECT_NE(SYS_ScenarioBusy(), 0) << "the next command would run before the sound is served";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WaitCommand, ::testing::ValuesIn(WaitCommands),
+                         [](const ::testing::TestParamInfo<WaitCommandCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SoundCommands, APlayThatDoesNotWaitLeavesTheScenarioFree) {
+    RunCode(Code().op(0xe2).str("A").imm8(0).op(0xf0).imm8(5).imm8(0).op(0xee).str("0001").imm8(0));
+    EXPECT_EQ(SYS_ScenarioBusy(), 0);
+}
+
+// A fade time below 0 is no fade: a fade-out stops its channel at its first
+// step, a fade-in reaches its volume at once.
+struct NegativeFadeCase {
+    const char* name;
+    u32 channel;
+    bool fadeOut;
+    std::function<void(Code&)> code;
+};
+
+const NegativeFadeCase NegativeFades[] = {
+    {"se_fade_out", 4, true, [](Code& c) { c.op(0xea).imm8(4).imm32(0xFFFFFFFFu); }},
+    {"se_fade_out_all", 9, true, [](Code& c) { c.op(0xeb).imm32(0x80000000u); }},
+    {"music_fade_out", 18, true, [](Code& c) { c.op(0xf8).imm8(0).imm32(0xFFFFFFFFu); }},
+    {"music_fade_out_all", 19, true, [](Code& c) { c.op(0xf9).imm32(0xFFFFFF00u); }},
+    {"se_loop_fade_in", 2, false, [](Code& c) { c.op(0xe6).str("F").imm8(2).imm32(0xFFFFFFFFu); }},
+    {"se_fade_in", 3, false, [](Code& c) { c.op(0xe8).str("F").imm8(3).imm32(0xFFFFFFFFu); }},
+    {"music_loop_fade_in", 19, false, [](Code& c) { c.op(0xf5).imm8(5).imm8(1).imm32(0xFFFFFFFFu); }},
+    {"music_fade_in", 18, false, [](Code& c) { c.op(0xf7).imm8(5).imm8(0).imm32(0xFFFFFFFFu); }},
+};
+
+class NegativeFade : public SoundCommands, public ::testing::WithParamInterface<NegativeFadeCase> {
+   protected:
+    void SetUp() override {
+        SoundCommands::SetUp();
+        ASSERT_EQ(system(("mkdir -p '" + dir_ + "/QSN' '" + dir_ + "/BGM'").c_str()), 0);
+        snprintf(QsnFolder, sizeof QsnFolder, "%s/QSN\\", dir_.c_str());
+        snprintf(BgmFolder, sizeof BgmFolder, "%s/BGM\\", dir_.c_str());
+        strcpy(BgmTable[5].Name, "F");
+        BgmTable[5].LoopStart = 0;
+        Put(dir_ + "/QSN/F.QSN", WaveFile(WaveSpec{}, Pattern(2000), SND_SCRAMBLE_EFFECTS));
+        Put(dir_ + "/BGM/F.BGM", WaveFile(WaveSpec{}, Pattern(2000), SND_SCRAMBLE_MUSIC));
+        SeVolume = BgmVolume = 8000;
+        ASSERT_EQ(SND_InitDirectSound(), 1u);
+        SND_FillTables();
+    }
+    void TearDown() override {
+        SND_Shutdown();
+        SoundCommands::TearDown();
+    }
+    static void Put(const std::string& path, const std::vector<u8>& bytes) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+};
+
+TEST_P(NegativeFade, CountsAsNoFade) {
+    const NegativeFadeCase& fc = GetParam();
+    const u32 k = fc.channel;
+    NowMs = 1000;
+    if (fc.fadeOut) {
+        std::string path = std::string(k < 10 ? QsnFolder : BgmFolder) + (k < 10 ? "F.QSN" : "F.BGM");
+        ASSERT_LT(path.size(), sizeof SndChannels[k].FilePath);
+        memcpy(SndChannels[k].FilePath, path.c_str(), path.size() + 1);
+        SND_PlayLoop(k);
+        ASSERT_NE(SndChannels[k].Buffer, nullptr);
+    }
+    Code code;
+    fc.code(code);
+    RunCode(code);
+    SYS_IdlePass();
+    ASSERT_NE(SndChannels[k].Buffer, nullptr);
+    ASSERT_TRUE(fc.fadeOut ? SndChannels[k].FadingOut : SndChannels[k].FadingIn);
+    NowMs = 1001;
+    SND_LevelStep();
+    if (fc.fadeOut) {
+        EXPECT_EQ(SndChannels[k].StopRequest, 1u) << "the fade-out never ends";
+        SYS_IdlePass();
+        EXPECT_EQ(SndChannels[k].Buffer, nullptr);
+    } else {
+        EXPECT_EQ(SndChannels[k].FadingIn, 0u) << "the fade-in never ends";
+        EXPECT_EQ(SndChannels[k].CurrentVolume, 8000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, NegativeFade, ::testing::ValuesIn(NegativeFades),
+                         [](const ::testing::TestParamInfo<NegativeFadeCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

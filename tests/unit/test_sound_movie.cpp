@@ -1,5 +1,9 @@
 // Movie playback: the two players the DirectX version chooses, their ends,
 // loops and failures, as the idle pass drives them on the test clock.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/os_movie.h"
 #include "shell/sys_input.h"
 #include "shell_fixture.h"
@@ -187,6 +191,62 @@ TEST_F(Movies, ShutdownStopsTheMovieWithThePlayerThatPlayedIt) {
     EXPECT_FALSE(OS_IsWindow(video));
     EXPECT_EQ(MoviePlaying, 0u);
     EXPECT_EQ(MovieWait, 0u);
+}
+
+// A movie started while another plays: the first one is stopped and its
+// window destroyed, and a stop then removes the second one; with both
+// players.
+TEST_F(Movies, AStartWhileAMoviePlaysReplacesItAndAStopRemovesTheLast) {
+    for (u32 dx : {0x801u, 0x700u}) {
+        SCOPED_TRACE(dx);
+        MovieMethod = 0;
+        DxVersion = dx;
+        Put("A.MPG", "HLMOVIE 320 240 100000 0x112233");
+        Put("B.MPG", "HLMOVIE 640 480 100000 0x445566");
+        Ask("A.MPG", 1, 0);
+        SYS_IdlePass();
+        ASSERT_EQ(MoviePlaying, 1u);
+        OS_HWND first = Shown();
+        ASSERT_TRUE(OS_IsWindowVisible(first));
+        Ask("B.MPG", 0, 1);
+        SYS_IdlePass();
+        ASSERT_EQ(MoviePlaying, 1u);
+        OS_HWND second = Shown();
+        EXPECT_FALSE(OS_IsWindow(first)) << "the first movie's window stays over the game";
+        EXPECT_TRUE(OS_IsWindowVisible(second));
+        EXPECT_EQ(MovieWait, 1u) << "the new movie's wait is kept";
+        // MOVIESTOP.
+        MovieStopRequest = 1;
+        SYS_IdlePass();
+        EXPECT_EQ(MoviePlaying, 0u);
+        EXPECT_EQ(MovieWait, 0u);
+        EXPECT_FALSE(OS_IsWindow(second));
+        EXPECT_FALSE(OS_IsWindow(first));
+    }
+}
+
+// A FIFO named as the movie is not opened (a reader would wait for a writer
+// for ever).  Here a writer holds it open with a valid movie line waiting
+// in it, so that an open that reads it returns.
+TEST_F(Movies, AFifoNamedAsTheMovieIsNotPlayed) {
+    std::string path = UseTestGame() + "/Mov/PIPE.MPG";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::string line = "HLMOVIE 320 240 100000";
+    line.resize(200, ' ');
+    ASSERT_EQ(write(fd, line.data(), line.size()), (ssize_t)line.size());
+    for (u32 dx : {0x801u, 0x700u}) {
+        SCOPED_TRACE(dx);
+        MovieMethod = 0;
+        DxVersion = dx;
+        Ask("PIPE.MPG", 0, 1);
+        SYS_IdlePass();
+        EXPECT_EQ(MoviePlaying, 0u);
+        EXPECT_EQ(MovieWait, 0u) << "the script goes on";
+        EXPECT_EQ(MovieVideoWindow + MciWndHandle, 0u);
+    }
+    close(fd);
 }
 
 }  // namespace

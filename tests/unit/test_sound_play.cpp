@@ -243,4 +243,50 @@ TEST(DeviceStartUp, StartUpEndsWhenTheDeviceFails) {
     HL_Reset();
 }
 
+// A voice whose request is dropped after its error box leaves nothing
+// behind: auto mode does not wait for it, and the duck its command asked
+// for in the same pass never lowers the music.
+struct DroppedVoiceCase {
+    const char* name;
+    u32 kind;
+    bool opens;  // the file opens and only its buffer fails
+};
+
+const DroppedVoiceCase DroppedVoices[] = {
+    {"missing_once", SND_REQ_PLAY_ONCE, false},
+    {"missing_once_wait", SND_REQ_PLAY_ONCE_WAIT, false},
+    {"no_buffer_once", SND_REQ_PLAY_ONCE, true},
+};
+
+class DroppedVoice : public PlayErrors, public ::testing::WithParamInterface<DroppedVoiceCase> {};
+
+TEST_P(DroppedVoice, EndsAsAFinishedVoiceDoes) {
+    const DroppedVoiceCase& dc = GetParam();
+    VoiceInstalled = 1;
+    VoiceDucking = 1;
+    SeVolume = 10000;
+    BgmVolume = 8000;
+    const u32 k = 14;
+    if (dc.opens)
+        UseFile(k, "ADPCM", WaveFile(WaveSpec{2, 1, 22050, 4, false}, Pattern(100), SND_SCRAMBLE_VOICES));
+    else
+        PointAt(k, "NONE");
+    // What the voice command leaves for the idle pass.
+    SndChannels[k].*SndRequestKinds[dc.kind].Request = 1;
+    VoiceStarted = 1;
+    VoicePending = 1;
+    SYS_IdlePass();
+    ASSERT_EQ(HL_TakeMessageBoxes().size(), 1u);
+    SND_LevelStep();
+    SND_LevelStep();
+    EXPECT_EQ(VoicePending, 0u) << "auto mode would wait for it for ever";
+    EXPECT_EQ(VoiceDuckActive, 0u);
+    EXPECT_EQ(SndChannels[18].TargetVolume, 8000u) << "the music stays lowered";
+    EXPECT_EQ(SndChannels[0].TargetVolume, 10000u);
+    EXPECT_EQ(SYS_ScenarioBusy(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DroppedVoice, ::testing::ValuesIn(DroppedVoices),
+                         [](const ::testing::TestParamInfo<DroppedVoiceCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

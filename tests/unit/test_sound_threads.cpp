@@ -110,6 +110,31 @@ TEST_F(StreamThreads, CuedMusicIsSilentUntilItsStartThenPlaysFromItsDataStart) {
     EXPECT_NE(StepUntil(4000, [] { return SndChannels[18].StopRequest != 0; }, 10), 0u);
 }
 
+// A piece of a second and a half, cued and started eight seconds later:
+// its silence has not used it up, and it plays whole from its data start.
+TEST_F(StreamThreads, CuedMusicStartedLongAfterItsCuePlaysWhole) {
+    HL_SetSleepWaitsForClock(1);
+    std::vector<u8> plain = Pattern(44100 * 4 * 3 / 2);
+    UseFile(19, "LATE", WaveFile(DeviceRate(), plain, SND_SCRAMBLE_MUSIC));
+    BgmLoopState[1].CueMode = 1;
+    SND_PlayOnce(19);
+    HL_WaitForSleepers(1);
+    EXPECT_EQ(StepUntil(8000, [] { return SndChannels[19].StopRequest != 0; }, 10), 0u)
+        << "a cued stream ended before its start";
+    ASSERT_NE(SndChannels[19].Buffer, nullptr);
+    HL_TakeSoundOutput();
+    OS_EnterCriticalSection(&GameLock);
+    BgmLoopState[1].StartCueRequest = 1;
+    OS_LeaveCriticalSection(&GameLock);
+    StepUntil(2000, [] { return false; }, 10);
+    std::vector<i16> out = HL_TakeSoundOutput();
+    ASSERT_EQ(out.size(), 2u * 88200);
+    std::vector<i16> data(plain.size() / 2);
+    memcpy(data.data(), plain.data(), plain.size());
+    for (size_t i = 0; i < data.size(); i++) ASSERT_EQ(out[2 * 441 + i], data[i]) << i;
+    EXPECT_NE(StepUntil(4000, [] { return SndChannels[19].StopRequest != 0; }, 10), 0u) << "then it ends";
+}
+
 // The stream thread posts its end under GameLock; here the stopper holds
 // GameLock while the thread is trying to post, and the stop still ends.
 TEST_F(StreamThreads, AStopUnderGameLockWhileTheThreadPostsItsEndFinishes) {

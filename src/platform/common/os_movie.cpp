@@ -2,6 +2,8 @@
 // decodes; this part keeps which window plays what, copies the newest frame
 // into the window's picture (scaled to the window) on the UI thread, and
 // posts the end notification.
+#include <sys/stat.h>
+
 #include <map>
 #include <mutex>
 
@@ -94,6 +96,9 @@ int OS_MovieOpen(OS_HWND wnd, const char* path) {
     CloseMovie(*r);
     char native[4096];
     if (!OS_NativePath(path, native, sizeof native)) return 0;
+    // Only a regular file: opening a FIFO or a device could block for ever.
+    struct stat st;
+    if (stat(native, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     i32 w = 0, h = 0;
     r->movie = OSB_MovieOpen(native, &w, &h);
     if (!r->movie) return 0;

@@ -5,8 +5,13 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/common/os_internal.h"
 
@@ -31,6 +36,51 @@ void Drain(OSB_Movie* m) {
         m->ended = true;
         gst_message_unref(msg);
     }
+}
+
+// The whole open of a movie is bounded: a file that takes longer to find
+// its streams (a slow or stalled source) is given up on.
+#define MOVIE_OPEN_LIMIT std::chrono::seconds(3)
+
+// Pausing the pipeline, which opens the file and finds the streams, runs on
+// a thread of its own, so that nothing it waits for can hold the caller
+// past the limit.  A pipeline given up on is closed by that thread when its
+// state change returns at last.
+struct PauseJob {
+    std::mutex lock;
+    std::condition_variable doneSignal;
+    bool done = false, abandoned = false;
+    GstStateChangeReturn result = GST_STATE_CHANGE_FAILURE;
+};
+
+GstStateChangeReturn PauseWithin(OSB_Movie* m, bool* givenUp) {
+    *givenUp = false;
+    auto job = std::make_shared<PauseJob>();
+    const auto deadline = std::chrono::steady_clock::now() + MOVIE_OPEN_LIMIT;
+    std::thread([job, m, deadline] {
+        GstStateChangeReturn r = gst_element_set_state(m->pipeline, GST_STATE_PAUSED);
+        if (r != GST_STATE_CHANGE_FAILURE) {
+            auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+            r = gst_element_get_state(m->pipeline, nullptr, nullptr, left.count() > 0 ? (GstClockTime)left.count() : 0);
+        }
+        std::unique_lock<std::mutex> g(job->lock);
+        job->done = true;
+        job->result = r;
+        if (job->abandoned) {
+            g.unlock();
+            OSB_MovieClose(m);
+            return;
+        }
+        job->doneSignal.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> g(job->lock);
+    // A little beyond the limit, for the state query's own time-out.
+    if (!job->doneSignal.wait_until(g, deadline + std::chrono::milliseconds(200), [&] { return job->done; })) {
+        job->abandoned = true;
+        *givenUp = true;
+        return GST_STATE_CHANGE_FAILURE;
+    }
+    return job->result;
 }
 
 }  // namespace
@@ -66,9 +116,10 @@ OSB_Movie* OSB_MovieOpen(const char* nativePath, i32* width, i32* height) {
     }
     m->bus = gst_element_get_bus(m->pipeline);
     // Pause to find the streams and the frame size; a file no decoder takes
-    // fails here, and a decoder that never answers is given up on.
-    GstStateChangeReturn r = gst_element_set_state(m->pipeline, GST_STATE_PAUSED);
-    if (r != GST_STATE_CHANGE_FAILURE) r = gst_element_get_state(m->pipeline, nullptr, nullptr, 3 * GST_SECOND);
+    // fails here, and one that does not answer within the limit is given up on.
+    bool givenUp;
+    GstStateChangeReturn r = PauseWithin(m, &givenUp);
+    if (givenUp) return nullptr;  // its thread closes it
     Drain(m);
     if (r == GST_STATE_CHANGE_FAILURE || r == GST_STATE_CHANGE_ASYNC || m->ended) {
         OSB_MovieClose(m);
