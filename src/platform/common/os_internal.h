@@ -116,6 +116,7 @@ OS_RECT OSI_ClientRectScreen(const OSI_Window& w);
 void OSI_ClientInsets(const OSI_Window& w, i32* left, i32* top, i32* right, i32* bottom);
 // The top-level window that a window belongs to (itself for top-levels).
 OS_HWND OSI_TopLevelOf(OS_HWND wnd);
+OS_HWND OSI_RootOf(OS_HWND wnd);  // up through parents only: a control's dialog, not its owner
 // The program's real window (the first visible top-level window made), or 0.
 OS_HWND OSI_MainWindow(void);
 
