@@ -240,6 +240,7 @@ struct TextInputBox {
     u32 CheckBusy;
     u32 ResetRequest;
     OS_HFONT Font;
+    OS_RECT Shown;  // the rectangle the open window covers, kept out of the window's clip
 };
 #define TEXTBOX_ID 0x1C2
 #define EDITBOX0_ID 0x1C4
