@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/os_misc.h"
+#include "shell/sys_menu.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -217,6 +218,24 @@ TEST_F(Life, TheStartUpScreenModeAndTheSavedOne) {
         run(c.full);
         EXPECT_EQ(ReadBytes(path)[3], c.full);
     }
+}
+
+// Before the first menu update the window menu's Title, Save and Load items
+// are as the updates would set them: no save is possible in the opening.
+TEST_F(Life, TheMenuStartsAsTheGameStateSetsIt) {
+    StartWithoutGameThread();
+    struct Case {
+        u32 id;
+        int enabled;
+    };
+    const Case cases[] = {{MENU_SAVE, 0}, {MENU_LOAD, 0}, {MENU_TITLE, SYS_InTitleScene() ? 0 : 1}};
+    for (const Case& c : cases) EXPECT_EQ(MenuItemEnabled(MainMenu, c.id), c.enabled) << c.id;
+    EXPECT_EQ(SaveLoadEnabled, 0u);
+    HL_MenuCommand(MainWnd, MENU_SAVE);
+    HL_MenuCommand(MainWnd, MENU_LOAD);
+    PumpAsTheLoopDoes();
+    EXPECT_EQ(SaveRequest, 0u);
+    EXPECT_EQ(LoadRequest, 0u);
 }
 
 // Runs the program on a thread of its own, in real time, as the entry point
