@@ -93,6 +93,7 @@
     G(u32, AskBeforeQuit, 1)              \
     G(u32, Quitting, 0)                   \
     G(u32, ForcedQuit, 0)                 \
+    G(u32, FatalQuit, 0)                  \
     G(u32, QuitConfirmed, 0)              \
     G(u32, QuitAnswered, 0)               \
     G(OS_HWND, EndDlgWnd, 0)              \

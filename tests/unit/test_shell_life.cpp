@@ -333,6 +333,37 @@ TEST_F(Life, TheEndOfTheScenarioEndsTheProgramWithoutTheQuestion) {
     EXPECT_TRUE(LogHas(log, "CloseMutex"));
 }
 
+// A game ended by a fatal error box (a broken scenario, the retry question
+// answered No) exits with status 1; the scenario's end command with 0.
+TEST_F(Life, AFatalErrorExitsWithStatusOne) {
+    std::string scene = UseTestGame() + "/TXT/SEEN0000.TXT";
+    std::vector<u8> waiting = ReadBytes(scene);
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;  // empty: no file
+        int answer;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"a fetch past the end of the scenario", {0, 0, 0x00}, IDOK, 1},
+        {"no scenario, and No to the retry question", {}, IDNO, 1},
+        {"the end command", {0, 0, 0x00, 0x05, 0xFF, 0xFF}, IDOK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetEverything();
+        if (c.bytes.empty())
+            unlink(scene.c_str());
+        else
+            WriteBytes(scene, c.bytes);
+        HL_PushMessageBoxAnswer(c.answer);
+        int code = WinMain(nullptr, nullptr, "", SW_SHOWNORMAL);
+        EXPECT_EQ(code, c.exitCode);
+        EXPECT_EQ(HL_TakeMessageBoxes().size(), c.exitCode ? 1u : 0u);
+    }
+    WriteBytes(scene, waiting);
+}
+
 TEST_F(Life, ACloseDuringShutdownDoesNothing) {
     StartWithoutGameThread();
     GameThreadStop = 1;
