@@ -364,6 +364,54 @@ TEST_F(Life, AFatalErrorExitsWithStatusOne) {
     WriteBytes(scene, waiting);
 }
 
+// A fatal box with a long text (a 127-character file name) is wrapped to the
+// screen: no line wider than the 1024-pixel screen at 8 pixels a half-width
+// character (16 a double-byte one) with the box's margins, nothing lost, and
+// short lines untouched.
+TEST_F(Life, AFatalBoxWithALongTextFitsTheScreen) {
+    std::string longName(127, 'a');
+    std::string spaced;
+    for (int i = 0; i < 30; i++) spaced += "word ";
+    std::string japanese;
+    for (int i = 0; i < 90; i++) japanese += "読";
+    const std::string texts[] = {
+        "ERROR : DISP_BpxLoad : /home/player/games/DEMO0/BPX/" + longName + ".bpxを読み込めません｡",
+        "ERROR : CMD_LOAD : " + spaced,
+        japanese + "｡",
+        "ERROR : SUB_LoadScr : SEEN0001.TXTが壊れています｡",
+        "二行の文です｡\n\n二行目｡",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        SYS_Fatal(text.c_str());
+        std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string& shown = boxes[0].text;
+        std::string joined;
+        int px = 0;
+        for (size_t i = 0; i < shown.size(); i++) {
+            u8 b = (u8)shown[i];
+            if (b == '\n') {
+                px = 0;
+                continue;
+            }
+            bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+            joined += shown[i];
+            if (lead && i + 1 < shown.size()) joined += shown[++i];
+            px += lead ? 16 : 8;
+            EXPECT_LE(px + 60, 1024) << "line too wide in: " << shown;
+        }
+        std::string original;
+        for (char ch : text) {
+            if (ch != '\n') original += ch;
+        }
+        EXPECT_EQ(joined, original);
+        if (text.size() < 60) {
+            EXPECT_EQ(shown, text);
+        }
+    }
+}
+
 TEST_F(Life, ACloseDuringShutdownDoesNothing) {
     StartWithoutGameThread();
     GameThreadStop = 1;

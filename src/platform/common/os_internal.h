@@ -343,6 +343,11 @@ void OSB_GetVersion(u32* major, u32* minor);
 u32 OSB_DxVersion(void);
 // Screen size in pixels (the desktop of the real window).
 void OSB_ScreenSize(i32* w, i32* h);
+// Message box text with line breaks put in so that no line is wider than
+// three quarters of a screen of the given width (OSI_MSGBOX_CELL_PX pixels a
+// half-width character); the text's own breaks stay.
+#define OSI_MSGBOX_CELL_PX 8
+std::string OSI_WrapForScreen(const std::string& utf8, i32 screenWidth);
 
 // ---- movies (os_movie.h) ---------------------------------------------------------------
 // The class of the movie windows; the pointer passes through them to their parent.
