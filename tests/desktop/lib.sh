@@ -309,6 +309,50 @@ x.XCloseDisplay(d)
 EOF
 }
 
+# dt_maximise WID: asks the window manager to maximise the window, as its
+# maximise box does (_NET_WM_STATE, add both maximised states).
+dt_maximise() {
+    python3 - "$1" << 'EOF' || dt_fail "cannot send the maximise request"
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+atom = lambda n: x.XInternAtom(d, n, 0)
+e = Event()
+e.xclient.type = 33  # ClientMessage
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = atom(b"_NET_WM_STATE")
+e.xclient.format = 32
+e.xclient.data[0] = 1  # add
+e.xclient.data[1] = atom(b"_NET_WM_STATE_MAXIMIZED_VERT")
+e.xclient.data[2] = atom(b"_NET_WM_STATE_MAXIMIZED_HORZ")
+e.xclient.data[3] = 1  # from an application
+# SubstructureRedirectMask | SubstructureNotifyMask, to the root window.
+x.XSendEvent(d, x.XDefaultRootWindow(d), 0, (1 << 20) | (1 << 19), ctypes.byref(e))
+x.XFlush(d)
+x.XCloseDisplay(d)
+EOF
+}
+
 # dt_wait_exit PID [TIMEOUT_SECONDS]: waits for the process to end; DT_EXIT
 # is its exit code.  Fails (and kills it) after the time-out (default 20 s).
 dt_wait_exit() {

@@ -699,6 +699,9 @@ intptr_t OS_SetWindowLong(OS_HWND wnd, int index, intptr_t value) {
                 old = (intptr_t)w->style;
                 w->style = (u32)value;
                 if (w->kind == OSI_WK_TOPLEVEL) w->visible = (w->style & WS_VISIBLE) != 0;
+                // A style without WS_MAXIMIZE makes the window a normal one
+                // again (leaving full screen): the next maximise is a change.
+                if (!(w->style & WS_MAXIMIZE)) w->maximized = false;
                 w->enabled = (w->style & WS_DISABLED) == 0;
                 break;
             case GWL_EXSTYLE:
