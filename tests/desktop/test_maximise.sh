@@ -24,19 +24,9 @@ sleep 1
 read -r _ _ w h < <(dt_window_geometry "$wid")
 [ "$w" = 640 ] || dt_fail "window width $w, expected 640"
 
-# wait_geometry WIDTH HEIGHT WHAT: the window reaches that size within 10 s.
-wait_geometry() {
-    local end=$((SECONDS + 10)) gw gh
-    while :; do
-        read -r _ _ gw gh < <(dt_window_geometry "$wid")
-        [ "$gw" = "$1" ] && [ "$gh" = "$2" ] && return 0
-        [ $SECONDS -lt $end ] || dt_fail "$3: window is ${gw}x${gh}, expected ${1}x${2}"
-        sleep 0.1
-    done
-}
 for round in 1 2; do
     dt_maximise "$wid"
-    wait_geometry "$sw" "$sh" "maximise $round"
+    dt_wait_geometry "$wid" "$sw" "$sh" "maximise $round"
     sleep 0.5
     # Full screen: the black picture reaches the screen's top left corner
     # (a maximised window would show its frame and menu bar there).
@@ -48,7 +38,7 @@ for round in 1 2; do
     sleep 1
     xdotool key --delay 40 alt+w
     xdotool mousemove --sync $((sw / 2)) $((sh / 2))
-    wait_geometry 640 "$h" "window $round"
+    dt_wait_geometry "$wid" 640 "$h" "window $round"
     sleep 0.5
 done
 kill -0 "$pid" 2> /dev/null || dt_fail "the program ended"
