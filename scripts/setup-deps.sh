@@ -16,6 +16,8 @@ packages=(
   libgl1-mesa-dri xvfb xauth xdotool x11-utils imagemagick
   # The X core fonts that SDL's message boxes draw with.
   xfonts-base
+  # A window manager for the desktop tests that need one (the maximise box).
+  openbox
 )
 
 missing=()

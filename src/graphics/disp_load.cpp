@@ -63,11 +63,8 @@ static i64 ReadLoadFile(const char* path, const char* folder, const char* ext, D
 static void LoadFailed(const char* routine, const char* path, bool takeLock) {
     char text[LOAD_PATH_SIZE + 64];
     snprintf(text, sizeof text, "ERROR : %s : %sを読み込めません｡", routine, path);
-    OS_MessageBox(0, text, GameTitle, MB_OK);
-    if (takeLock) OS_EnterCriticalSection(&GameLock);
-    SYS_RequestQuit();
-    if (takeLock) OS_LeaveCriticalSection(&GameLock);
-    OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
+    (void)takeLock;  // the fatal path takes GameLock itself, after the box
+    SYS_Fatal(text);
 }
 
 void DISP_LoadFailed(const char* routine, const char* path, bool takeLock) { LoadFailed(routine, path, takeLock); }

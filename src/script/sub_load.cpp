@@ -28,11 +28,7 @@
 namespace {
 
 // The fatal path: the message, then the forced quit.
-void Fatal(const char* text) {
-    OS_MessageBox(0, text, GameTitle, MB_OK);
-    SYS_RequestQuit();
-    OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
-}
+void Fatal(const char* text) { SYS_Fatal(text); }
 
 bool FadeTimePassed(void) { return NowMs - ScreenFadeStart >= ScreenFadeTime; }
 

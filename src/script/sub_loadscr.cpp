@@ -51,8 +51,7 @@ static u32 AskRetry(const char* path) {
     snprintf(text, sizeof text,
              "ERROR : SUB_LoadScr2nd : %sを読み込めません｡\n\n読み直しますか？([いいえ]を押すと終了します)", path);
     if (OS_MessageBox(0, text, GameTitle, MB_YESNO) == IDYES) return 0;
-    SYS_RequestQuit();
-    OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
+    SYS_Fatal(nullptr);
     return 1;
 }
 
@@ -112,9 +111,7 @@ void SUB_ScriptFatal(u32 context) {
     char text[SCRIPT_PATH_SIZE + 64];
     snprintf(text, sizeof text, "ERROR : %s : %sが壊れています｡", context ? "SUB_LoadScr2nd" : "SUB_LoadScr",
              context ? ScriptPath2nd : ScriptPath);
-    OS_MessageBox(0, text, GameTitle, MB_OK);
-    SYS_RequestQuit();
-    OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
+    SYS_Fatal(text);
 }
 
 u32 SUB_ValidTarget(u32 context, u32 t) { return t >= 2 && t <= (context ? ScriptLength2nd : ScriptLength); }

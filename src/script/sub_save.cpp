@@ -285,9 +285,7 @@ void CMD_SAVEINFO(void) {
 static void ThumbFailed(const char* routine, const char* path) {
     char text[PATH_BUFFER_SIZE + 64];
     snprintf(text, sizeof text, "ERROR : %s : %sを読み込めません｡", routine, path);
-    OS_MessageBox(0, text, GameTitle, MB_OK);
-    SYS_RequestQuit();
-    OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
+    SYS_Fatal(text);
 }
 
 // 0xc5 to 0xc8: the slot's thumbnail into the layer's other page.

@@ -37,9 +37,7 @@ void FrameMissing(const char* path) {
     char text[LOAD_PATH_SIZE + 64];
     // Frame paths are built to fit LOAD_PATH_SIZE.
     snprintf(text, sizeof text, "ERROR : CMD_SERIALBPX : %.*sがありません｡", LOAD_PATH_SIZE - 1, path);
-    OS_MessageBox(0, text, GameTitle, MB_OK);
-    SYS_RequestQuit();
-    OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
+    SYS_Fatal(text);
 }
 
 // First pass: the frame's bytes in the serial buffer (its header and its

@@ -27,10 +27,7 @@
 
 static void Toggle(void) { ScriptYield = 1 - ScriptYield; }
 
-static void RequestForcedQuit(void) {
-    SYS_RequestQuit();
-    OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
-}
+static void RequestForcedQuit(void) { SYS_Fatal(nullptr); }
 
 // ---- install and disc queries ------------------------------------------------------------
 

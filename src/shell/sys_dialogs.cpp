@@ -109,14 +109,29 @@ static void LayOut(OS_HWND dlg, int textId, int yesId, int noId, int textX, int 
     OS_SetFocus(OS_GetDlgItem(dlg, noId));
 }
 
-// The answer of either dialog: the old procedures back, then the close.
+// Another of the game's modal dialogs (END, RESTART, the settings) is open
+// and not about to close.
+static bool OtherDialogOpen(OS_HWND dlg) {
+    const struct {
+        OS_HWND Wnd;
+        u32 Closing;
+    } dialogs[] = {{EndDlgWnd, EndDlgCloseRequest},
+                   {RestartDlgWnd, RestartDlgCloseRequest},
+                   {OptionDlgWnd, OptionDlgCloseRequest}};
+    for (const auto& d : dialogs)
+        if (d.Wnd && d.Wnd != dlg && !d.Closing && OS_IsWindow(d.Wnd)) return true;
+    return false;
+}
+
+// The answer of either dialog: the old procedures back, then the close.  The
+// main window stays disabled while another dialog of the game is open.
 static intptr_t Answer(OS_HWND dlg, int yesId, int noId, u32* yesFlag, u32* closeRequest, bool yes) {
     SYS_UnsubclassControl(dlg, yesId);
     SYS_UnsubclassControl(dlg, noId);
     if (yes) *yesFlag = 1;
     FocusMainRequest = 1;
     *closeRequest = 1;
-    OS_EnableWindow(MainWnd, TRUE);
+    if (!OtherDialogOpen(dlg)) OS_EnableWindow(MainWnd, TRUE);
     return TRUE;
 }
 
@@ -154,20 +169,19 @@ intptr_t SYS_RestartDlgProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM) {
     }
 }
 
-void SYS_OpenEndDialog(void) {
-    // A second request while the question is open brings it forward.
-    if (EndDlgWnd && OS_IsWindow(EndDlgWnd)) {
-        OS_ShowWindow(EndDlgWnd, SW_SHOW);
-        OS_SetFocus(OS_GetDlgItem(EndDlgWnd, END_NO));
+// Opens a question over the main window, or brings it forward when it is
+// open already (one window per question).
+static void OpenQuestion(OS_HWND* wnd, const char* templateName, OS_DLGPROC proc, int noId) {
+    if (*wnd && OS_IsWindow(*wnd)) {
+        OS_ShowWindow(*wnd, SW_SHOW);
+        OS_SetFocus(OS_GetDlgItem(*wnd, noId));
         return;
     }
-    EndDlgWnd = OS_CreateDialogParam("END", MainWnd, SYS_EndDlgProc, 0);
-    OS_ShowWindow(EndDlgWnd, SW_SHOW);
+    *wnd = OS_CreateDialogParam(templateName, MainWnd, proc, 0);
+    OS_ShowWindow(*wnd, SW_SHOW);
     OS_EnableWindow(MainWnd, FALSE);
 }
 
-void SYS_OpenRestartDialog(void) {
-    RestartDlgWnd = OS_CreateDialogParam("RESTART", MainWnd, SYS_RestartDlgProc, 0);
-    OS_ShowWindow(RestartDlgWnd, SW_SHOW);
-    OS_EnableWindow(MainWnd, FALSE);
-}
+void SYS_OpenEndDialog(void) { OpenQuestion(&EndDlgWnd, "END", SYS_EndDlgProc, END_NO); }
+
+void SYS_OpenRestartDialog(void) { OpenQuestion(&RestartDlgWnd, "RESTART", SYS_RestartDlgProc, RESTART_NO); }

@@ -93,6 +93,7 @@
     G(u32, AskBeforeQuit, 1)              \
     G(u32, Quitting, 0)                   \
     G(u32, ForcedQuit, 0)                 \
+    G(u32, FatalQuit, 0)                  \
     G(u32, QuitConfirmed, 0)              \
     G(u32, QuitAnswered, 0)               \
     G(OS_HWND, EndDlgWnd, 0)              \
@@ -240,6 +241,7 @@ struct TextInputBox {
     u32 CheckBusy;
     u32 ResetRequest;
     OS_HFONT Font;
+    OS_RECT Shown;  // the rectangle the open window covers, kept out of the window's clip
 };
 #define TEXTBOX_ID 0x1C2
 #define EDITBOX0_ID 0x1C4

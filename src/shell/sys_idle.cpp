@@ -62,16 +62,35 @@ static u32 MovieStarted = 0;
 
 // ---- text-input boxes ------------------------------------------------------------------
 
+// The box's rectangle given back to the window's clip.
+static void GiveBackClip(const TextInputBox* box) {
+    OS_HRGN rgn = OS_CreateRectRgn(box->Shown.left, box->Shown.top, box->Shown.right, box->Shown.bottom);
+    OS_ExtSelectClipRgn(WindowDC, rgn, RGN_OR);
+    OS_DeleteObject(rgn);
+}
+
+// One window per box: a create on an open box moves and resizes its window
+// (the text typed so far stays).  A read-only box never takes the keyboard,
+// which stays with the game.
 static void CreateBox(TextInputBox* box, u32 style, u32 id) {
-    box->Font = OS_CreateFont(box->H - 2, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10, "ＭＳ ゴシック");
-    const char* name = box->NameIndex < NAME_COUNT ? NameTable[box->NameIndex].Name : "";
-    box->Window = OS_CreateWindowEx(0, "EDIT", name, style, box->X, box->Y, box->W, box->H, MainWnd, id, nullptr);
-    OS_SendMessage(box->Window, WM_SETFONT, (OS_WPARAM)box->Font, TRUE);
+    OS_HFONT font = OS_CreateFont(box->H - 2, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0x10, "ＭＳ ゴシック");
+    if (box->Window && OS_IsWindow(box->Window)) {
+        GiveBackClip(box);
+        OS_MoveWindow(box->Window, box->X, box->Y, box->W, box->H, TRUE);
+    } else {
+        const char* name = box->NameIndex < NAME_COUNT ? NameTable[box->NameIndex].Name : "";
+        box->Window = OS_CreateWindowEx(0, "EDIT", name, style, box->X, box->Y, box->W, box->H, MainWnd, id, nullptr);
+        box->Font = 0;
+    }
+    OS_SendMessage(box->Window, WM_SETFONT, (OS_WPARAM)font, TRUE);
+    if (box->Font) OS_DeleteObject(box->Font);
+    box->Font = font;
     // The name field holds 79 bytes and its terminator.
     OS_SendMessage(box->Window, EM_LIMITTEXT, TEXTBOX_MAX_BYTES, 0);
+    box->Shown = OS_RECT{box->X, box->Y, box->Right, box->Bottom};
     OS_ExcludeClipRect(WindowDC, box->X, box->Y, box->Right, box->Bottom);
     OS_ShowWindow(box->Window, SW_SHOWNORMAL);
-    OS_SetFocus(box->Window);
+    if (id != TEXTBOX_ID) OS_SetFocus(box->Window);
 }
 
 void SYS_CloseTextBox(TextInputBox* box, int keepText) {
@@ -82,11 +101,11 @@ void SYS_CloseTextBox(TextInputBox* box, int keepText) {
         char* name = NameTable[box->NameIndex].Name;
         OS_GetWindowText(box->Window, name, sizeof NameTable[0].Name);
     }
-    OS_HRGN rgn = OS_CreateRectRgn(box->X, box->Y, box->Right, box->Bottom);
-    OS_ExtSelectClipRgn(WindowDC, rgn, RGN_OR);
-    OS_DeleteObject(rgn);
+    GiveBackClip(box);
     OS_DeleteObject(box->Font);
     OS_DestroyWindow(box->Window);
+    box->Window = 0;
+    box->Font = 0;
     box->InUse = 0;
 }
 

@@ -220,8 +220,10 @@ bool SYS_LoadFromMenu(void) {
 }
 
 bool SYS_FocusStaysWithGame(OS_HWND receiver) {
+    // The read-only boxes are the game's own windows too.
     return receiver != 0 && (receiver == MainWnd || receiver == FullScreenMenuWnd ||
                              receiver == EditBoxes[0].Window || receiver == EditBoxes[1].Window ||
+                             receiver == TextBoxes[0].Window || receiver == TextBoxes[1].Window ||
                              receiver == MciWndHandle);
 }
 

@@ -36,6 +36,17 @@ void SYS_RequestQuit(void) {
     ForcedQuit = 1;
 }
 
+void SYS_Fatal(const char* text) {
+    // The box is shown before the lock is taken: a loader of the idle pass
+    // calls this without GameLock, and the game runs on under the box.
+    if (text) OS_MessageBox(0, text, GameTitle, MB_OK);
+    OS_EnterCriticalSection(&GameLock);
+    SYS_RequestQuit();
+    FatalQuit = 1;
+    OS_LeaveCriticalSection(&GameLock);
+    OS_PostMessage(MainWnd, WM_CLOSE, 0, 0);
+}
+
 int SYS_StartUp(void* instance, int showCommand) {
     OS_RegisterResources(&SYS_Resources);
     // The locks exist before anything can take them (the full-screen entry

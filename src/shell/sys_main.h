@@ -24,6 +24,10 @@ OS_HCURSOR SYS_LoadGameCursor(void);
 // A forced quit without the quit question (the caller shows its message and
 // posts WM_CLOSE).
 void SYS_RequestQuit(void);
+// The fatal path: the message box (none when text is null: the failing
+// routine has shown its own), the forced quit and WM_CLOSE; the program then
+// exits with status 1.  Any thread; called without GameLock or inside it.
+void SYS_Fatal(const char* text);
 void SYS_FreeGdi(void);
 void SYS_FreeAll(void);
 // GameLock and CursorLock, made before anything can take them.

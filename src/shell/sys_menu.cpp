@@ -27,33 +27,46 @@ u32 SYS_InTitleScene(void) {
     return 0;
 }
 
+// The Title item of a menu, and its Save and Load items, as the game's state
+// sets them.
+static void SetTitleItem(OS_HMENU menu, u32 id) { Enable(menu, id, Quiet() && !SYS_InTitleScene()); }
+
+static void SetSaveLoadItems(OS_HMENU menu, u32 saveId, u32 loadId) {
+    bool savable = (MessageWindowShown && (PageWait || MenuAsPageWait)) || ChoiceActive;
+    SaveLoadEnabled = Quiet() && savable && MenuLock == 1 ? 1 : 0;
+    Enable(menu, saveId, SaveLoadEnabled);
+    Enable(menu, loadId, SaveLoadEnabled);
+}
+
 void SYS_UpdateTitleMenu(void) {
-    Enable(CurrentMenu(), FullScreen ? FSMENU_TITLE : MENU_TITLE, Quiet() && !SYS_InTitleScene());
+    SetTitleItem(CurrentMenu(), FullScreen ? FSMENU_TITLE : MENU_TITLE);
     MenuBarRedrawRequest = 1;
 }
 
 void SYS_UpdateSaveLoadMenu(void) {
-    bool savable = (MessageWindowShown && (PageWait || MenuAsPageWait)) || ChoiceActive;
-    SaveLoadEnabled = Quiet() && savable && MenuLock == 1 ? 1 : 0;
-    Enable(CurrentMenu(), FullScreen ? FSMENU_SAVE : MENU_SAVE, SaveLoadEnabled);
-    Enable(CurrentMenu(), FullScreen ? FSMENU_LOAD : MENU_LOAD, SaveLoadEnabled);
+    if (FullScreen)
+        SetSaveLoadItems(FullScreenMenu, FSMENU_SAVE, FSMENU_LOAD);
+    else
+        SetSaveLoadItems(MainMenu, MENU_SAVE, MENU_LOAD);
     MenuBarRedrawRequest = 1;
 }
 
 void SYS_UpdateAutoMenu(void) {
-    // A menu made anew (the full-screen bar, or the window menu put back)
-    // gets the text of the mode that is on.
-    if (AutoMode == 1) {
-        OS_HMENU menu = CurrentMenu();
-        AutoMenuItemInfo.dwTypeData = MENU_AUTO_ON_TEXT;
-        AutoMenuItemInfo.wID = FullScreen ? FSMENU_AUTO : MENU_AUTO;
-        OS_DeleteMenu(menu, MENU_AUTO_POSITION, MF_BYPOSITION);
-        OS_InsertMenuItem(menu, MENU_AUTO_POSITION, TRUE, &AutoMenuItemInfo);
-    }
+    // A menu made anew or put back (the full-screen bar, the window menu)
+    // gets the text of the mode that is on, whichever menu turned it on or
+    // off.
+    OS_HMENU menu = CurrentMenu();
+    AutoMenuItemInfo.dwTypeData = AutoMode == 1 ? MENU_AUTO_ON_TEXT : MENU_AUTO_OFF_TEXT;
+    AutoMenuItemInfo.wID = FullScreen ? FSMENU_AUTO : MENU_AUTO;
+    OS_DeleteMenu(menu, MENU_AUTO_POSITION, MF_BYPOSITION);
+    OS_InsertMenuItem(menu, MENU_AUTO_POSITION, TRUE, &AutoMenuItemInfo);
     MenuBarRedrawRequest = 1;
 }
 
 void SYS_InitMainMenu(void) {
-    // Every item starts enabled; the state routines above grey the title,
-    // save and load items as the game goes.
+    // The window menu's Title, Save and Load items start as the state
+    // routines above would set them (Save and Load greyed until a message
+    // can be saved), also when the game starts in full screen.
+    SetTitleItem(MainMenu, MENU_TITLE);
+    SetSaveLoadItems(MainMenu, MENU_SAVE, MENU_LOAD);
 }

@@ -108,7 +108,8 @@ OS_LRESULT SYS_WndProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam)
         case WM_DESTROY:
             OS_DeleteCriticalSection(&GameLock);
             OS_DeleteCriticalSection(&CursorLock);
-            OS_PostQuitMessage(0);
+            // A game ended by a fatal error exits with a failure.
+            OS_PostQuitMessage(FatalQuit ? 1 : 0);
             return 0;
         default: return OS_DefWindowProc(wnd, msg, wParam, lParam);
     }

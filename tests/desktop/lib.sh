@@ -272,14 +272,18 @@ dt_type() {
     xdotool type --delay 40 "$2"
 }
 
-# dt_close WID: asks the window to close, as a window manager's close box
-# does (WM_DELETE_WINDOW).
-dt_close() {
-    python3 - "$1" << 'EOF' || dt_fail "cannot send the close request"
+# dt_client_message WID TYPE window|root DATA...: sends an X client message
+# of that type about the window, to the window itself or to the root window
+# (where a window manager takes its requests); DATA are up to five numbers or
+# atom names.
+dt_client_message() {
+    python3 - "$@" << 'EOF'
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
 x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 x.XInternAtom.restype = ctypes.c_ulong
 x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
@@ -294,19 +298,49 @@ class ClientMessage(ctypes.Structure):
 class Event(ctypes.Union):
     _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 
+wid, kind, dest, data = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:9]
 d = x.XOpenDisplay(None)
 if not d:
     sys.exit(1)
 e = Event()
 e.xclient.type = 33  # ClientMessage
-e.xclient.window = int(sys.argv[1])
-e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.window = wid
+e.xclient.message_type = x.XInternAtom(d, kind.encode(), 0)
 e.xclient.format = 32
-e.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
+for i, v in enumerate(data):
+    e.xclient.data[i] = int(v) if v.isdigit() else x.XInternAtom(d, v.encode(), 0)
+if dest == "root":
+    # SubstructureRedirectMask | SubstructureNotifyMask.
+    x.XSendEvent(d, x.XDefaultRootWindow(d), 0, (1 << 20) | (1 << 19), ctypes.byref(e))
+else:
+    x.XSendEvent(d, wid, 0, 0, ctypes.byref(e))
 x.XFlush(d)
 x.XCloseDisplay(d)
 EOF
+}
+
+# dt_close WID: asks the window to close, as a window manager's close box
+# does (WM_DELETE_WINDOW).
+dt_close() { dt_client_message "$1" WM_PROTOCOLS window WM_DELETE_WINDOW || dt_fail "cannot send the close request"; }
+
+# dt_maximise WID: asks the window manager to maximise the window, as its
+# maximise box does (_NET_WM_STATE: add both maximised states, from an
+# application).
+dt_maximise() {
+    dt_client_message "$1" _NET_WM_STATE root 1 _NET_WM_STATE_MAXIMIZED_VERT _NET_WM_STATE_MAXIMIZED_HORZ 1 ||
+        dt_fail "cannot send the maximise request"
+}
+
+# dt_wait_geometry WID WIDTH HEIGHT [WHAT]: the window reaches that size
+# within 10 s.
+dt_wait_geometry() {
+    local end=$((SECONDS + 10)) gw gh
+    while :; do
+        read -r _ _ gw gh < <(dt_window_geometry "$1")
+        [ "$gw" = "$2" ] && [ "$gh" = "$3" ] && return 0
+        [ $SECONDS -lt $end ] || dt_fail "${4:-}${4:+: }window is ${gw}x${gh}, expected ${2}x${3}"
+        sleep 0.1
+    done
 }
 
 # dt_wait_exit PID [TIMEOUT_SECONDS]: waits for the process to end; DT_EXIT

@@ -35,16 +35,6 @@ read -r wx wy w h < <(dt_window_geometry "$wid")
 [ "$w" = 640 ] || dt_fail "window width $w, expected 640"
 menu=$((h - 480))
 
-# wait_geometry WIDTH HEIGHT: the window reaches that size within 10 s.
-wait_geometry() {
-    local end=$((SECONDS + 10)) gw gh
-    while :; do
-        read -r _ _ gw gh < <(dt_window_geometry "$wid")
-        [ "$gw" = "$1" ] && [ "$gh" = "$2" ] && return 0
-        [ $SECONDS -lt $end ] || dt_fail "window is ${gw}x${gh}, expected ${1}x${2}"
-        sleep 0.1
-    done
-}
 # wait_bar yes|no: the menu bar strip at the top right of the picture is
 # drawn (not the black picture) or not, within 5 s.
 wait_bar() {
@@ -61,7 +51,7 @@ wait_bar() {
 
 # The menu item by its mnemonic: full screen over the whole display.
 dt_key "$wid" alt+w
-wait_geometry "$sw" "$sh"
+dt_wait_geometry "$wid" "$sw" "$sh"
 dt_note "full screen ${sw}x${sh}"
 xdotool mousemove --sync $((sw / 2)) $((sh / 2))
 sleep 1
@@ -85,12 +75,12 @@ dt_start probe "$DT_BUILD/tests/talvek-input-probe"
 probe=$DT_PID
 dt_wait_window "input probe" 20 "$probe"
 dt_focus "$DT_WID"
-wait_geometry 640 "$h"
+dt_wait_geometry "$wid" 640 "$h"
 kill "$probe"
 dt_note "leaves full screen when another program has the keyboard"
 dt_focus "$wid"
 dt_key "$wid" alt+w
-wait_geometry "$sw" "$sh"
+dt_wait_geometry "$wid" "$sw" "$sh"
 sleep 1
 
 # The bar's "ｳｨﾝﾄﾞｳ(&W)" (Alt+W while the bar has the keyboard): the
@@ -98,7 +88,7 @@ sleep 1
 xdotool mousemove --sync $((sw / 2)) 0
 wait_bar yes
 xdotool key --delay 40 alt+w
-wait_geometry 640 "$h"
+dt_wait_geometry "$wid" 640 "$h"
 read -r nx ny _ _ < <(dt_window_geometry "$wid")
 [ "$nx,$ny" = "$wx,$wy" ] || dt_fail "the window came back at $nx,$ny, expected $wx,$wy"
 xdotool mousemove --sync 0 0
@@ -124,7 +114,7 @@ dt_start game2 "$DT_BUILD/talvek35" "$game"
 pid=$DT_PID
 dt_wait_window "$title" 20 "$pid"
 wid=$DT_WID
-wait_geometry "$sw" "$sh"
+dt_wait_geometry "$wid" "$sw" "$sh"
 sleep 1
 wait_bar no
 dt_note "started in full screen"

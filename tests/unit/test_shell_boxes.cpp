@@ -125,4 +125,63 @@ TEST_F(Boxes, ACheckOfABoxThatIsNotOpenReleasesTheScriptOnly) {
     EXPECT_EQ(IntVars[600], 9);
 }
 
+// A read-only box only shows a name: Return, Space and End still reach the
+// game, and in full screen the box counts as one of the game's windows.
+TEST_F(Boxes, AReadOnlyBoxLeavesTheKeyboardWithTheGame) {
+    OS_SetFocus(MainWnd);
+    Open(&TextBoxes[0], 2);
+    SYS_IdlePass();
+    ASSERT_TRUE(OS_IsWindow(TextBoxes[0].Window));
+    EXPECT_EQ(OS_GetFocus(), MainWnd);
+    HL_KeyPress(VK_END);
+    PumpAsTheLoopDoes();
+    EXPECT_TRUE(EndDlgWnd && OS_IsWindow(EndDlgWnd));
+
+    FullScreen = 1;
+    FocusChangeExpected = 0;
+    SYS_WndProc(MainWnd, WM_KILLFOCUS, (OS_WPARAM)TextBoxes[0].Window, 0);
+    EXPECT_EQ(FullScreenFocusLost, 0u);
+    FullScreen = 0;
+}
+
+// A second open of a box that is open moves and resizes its one window; the
+// text typed so far reaches the name at the close.
+TEST_F(Boxes, OpeningAnOpenBoxMovesItsOneWindow) {
+    struct Case {
+        const char* kind;
+        TextInputBox* box;
+    };
+    for (Case c : {Case{"editable", &EditBoxes[0]}, Case{"read-only", &TextBoxes[1]}}) {
+        Open(c.box, 2);
+        SYS_IdlePass();
+        OS_HWND first = c.box->Window;
+        OS_SetWindowText(first, "たろう");
+        c.box->X = 300;
+        c.box->Y = 40;
+        c.box->W = 200;
+        c.box->H = 30;
+        c.box->Right = 500;
+        c.box->Bottom = 70;
+        c.box->CreateRequest = 1;
+        SYS_IdlePass();
+        EXPECT_EQ(c.box->Window, first) << c.kind;
+        OS_RECT rc = HL_ChildRect(first);
+        EXPECT_EQ(rc.left, 300) << c.kind;
+        EXPECT_EQ(rc.top, 40) << c.kind;
+        EXPECT_EQ(rc.right, 500) << c.kind;
+        EXPECT_EQ(rc.bottom, 70) << c.kind;
+        i32 height = 0;
+        HL_FontInfo(HL_WindowFont(first), nullptr, &height, nullptr);
+        EXPECT_EQ(height, 28) << c.kind;
+        ASSERT_EQ(HL_ExcludedRects(WindowDC).size(), 1u) << c.kind;
+        EXPECT_EQ(HL_ExcludedRects(WindowDC)[0].left, 300) << c.kind;
+        c.box->DestroyRequest = 1;
+        SYS_IdlePass();
+        EXPECT_FALSE(OS_IsWindow(first)) << c.kind;
+        EXPECT_TRUE(HL_ExcludedRects(WindowDC).empty()) << c.kind;
+        EXPECT_STREQ(NameTable[2].Name, "たろう") << c.kind;
+        strcpy(NameTable[2].Name, "はなこ");
+    }
+}
+
 }  // namespace

@@ -173,4 +173,96 @@ TEST_F(Questions, TheEditVariantShowsTheIBeamOverTheTextField) {
     EXPECT_EQ(OS_GetCursor(), GameCursor);
 }
 
+// While a question is open the main window is disabled: its close box and
+// Alt+F4 do nothing, and Alt+F4 in the question cancels the question.
+TEST_F(Questions, AltF4AndTheCloseBoxActOnTheQuestionNotItsOwner) {
+    struct Case {
+        const char* how;
+        void (*act)(void);
+        u32 cancelled;
+    };
+    const Case cases[] = {
+        {"close box of the main window", [] { HL_CloseBox(MainWnd); }, 0},
+        {"WM_SYSCOMMAND close to the main window",
+         [] { OS_PostMessage(MainWnd, WM_SYSCOMMAND, SC_CLOSE, 0); }, 0},
+        {"Alt+F4 in the question",
+         [] {
+             HL_Key(VK_MENU, 1);
+             HL_KeyPress(VK_F4);
+             HL_Key(VK_MENU, 0);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        FocusChangeExpected = 1;
+        DialogOpen = 1;
+        SYS_OpenRestartDialog();
+        OS_HWND dlg = RestartDlgWnd;
+        ASSERT_EQ(OS_GetFocus(), HL_Control(dlg, 42)) << c.how;
+        c.act();
+        PumpAsTheLoopDoes();
+        EXPECT_FALSE(EndDlgWnd && OS_IsWindow(EndDlgWnd)) << c.how;
+        EXPECT_EQ(RestartDlgCloseRequest, c.cancelled) << c.how;
+        EXPECT_EQ(RestartDlgYes, 0u) << c.how;
+        EXPECT_TRUE(OS_IsWindow(MainWnd)) << c.how;
+        if (!c.cancelled) HL_Click(dlg, 42);
+        PumpAsTheLoopDoes();
+        SYS_IdlePass();
+        EXPECT_FALSE(OS_IsWindow(dlg)) << c.how;
+        EXPECT_TRUE(HL_IsEnabled(MainWnd)) << c.how;
+    }
+}
+
+// The END question over RESTART or the settings: its answer leaves the main
+// window disabled until the other dialog is answered too.
+TEST_F(Questions, EndOverAnotherDialogKeepsTheMainWindowDisabled) {
+    struct Case {
+        const char* other;
+        OS_HWND* wnd;
+        void (*open)(void);
+        int cancelId;
+    };
+    const Case cases[] = {
+        {"RESTART", &RestartDlgWnd, SYS_OpenRestartDialog, 42},
+        {"settings", &OptionDlgWnd, SYS_OpenOptionDialog, 101},  // its Cancel button
+    };
+    for (const Case& c : cases) {
+        DialogOpen = 1;
+        c.open();
+        OS_HWND other = *c.wnd;
+        ASSERT_TRUE(OS_IsWindow(other)) << c.other;
+        OS_HWND end = OpenEnd();
+        HL_Click(end, 32);
+        PumpAsTheLoopDoes();
+        SYS_IdlePass();
+        EXPECT_FALSE(OS_IsWindow(end)) << c.other;
+        EXPECT_FALSE(HL_IsEnabled(MainWnd)) << c.other;
+        EXPECT_TRUE(OS_IsWindow(other)) << c.other;
+        HL_Click(other, c.cancelId);
+        PumpAsTheLoopDoes();
+        SYS_IdlePass();
+        EXPECT_FALSE(OS_IsWindow(other)) << c.other;
+        EXPECT_TRUE(HL_IsEnabled(MainWnd)) << c.other;
+    }
+}
+
+// A second RESTART brings the first forward: one question, and its answer
+// closes it.
+TEST_F(Questions, ASecondRestartBringsTheFirstForward) {
+    DialogOpen = 1;
+    SYS_OpenRestartDialog();
+    OS_HWND first = RestartDlgWnd;
+    OS_SetFocus(HL_Control(first, 41));
+    SYS_OpenRestartDialog();
+    EXPECT_EQ(RestartDlgWnd, first);
+    EXPECT_EQ(OS_GetFocus(), HL_Control(first, 42));
+    HL_Click(first, 41);
+    PumpAsTheLoopDoes();
+    SYS_IdlePass();
+    EXPECT_FALSE(OS_IsWindow(first));
+    EXPECT_EQ(HL_FindDialog("RESTART"), (OS_HWND)0);
+    EXPECT_EQ(TitleRequest, 1u);
+    EXPECT_TRUE(HL_IsEnabled(MainWnd));
+}
+
 }  // namespace

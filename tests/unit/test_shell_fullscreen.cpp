@@ -244,6 +244,34 @@ TEST_F(FullScreenExit, TheAutoTextChosenInFullScreenStaysInTheWindow) {
     EXPECT_EQ((u32)OS_GetWindowLong(MainWnd, GWL_STYLE) & WS_MAXIMIZEBOX, WS_MAXIMIZEBOX);
 }
 
+// Auto mode turned off from the bar: the window menu shows Manual after
+// returning, as the bar did.
+TEST_F(FullScreenExit, AutoTurnedOffInFullScreenShowsManualInTheWindow) {
+    HL_MenuCommand(FullScreenMenuWnd, FSMENU_WINDOW);
+    Pump();
+    SYS_IdlePass();
+    ASSERT_EQ(FullScreen, 0u);
+    HL_MenuCommand(MainWnd, MENU_AUTO);
+    Pump();
+    ASSERT_EQ(AutoMode, 1u);
+    HL_MenuCommand(MainWnd, MENU_FULLSCREEN);
+    Pump();
+    ASSERT_EQ(FullScreen, 1u);
+    u32 id;
+    EXPECT_EQ(ItemText(FullScreenMenu, MENU_AUTO_POSITION, &id), "[ｵｰﾄ]/ﾏﾆｭｱﾙ(&A)");
+    ShowBar();
+    HL_MenuCommand(FullScreenMenuWnd, FSMENU_AUTO);
+    Pump();
+    EXPECT_EQ(AutoMode, 0u);
+    EXPECT_EQ(ItemText(FullScreenMenu, MENU_AUTO_POSITION, &id), "ｵｰﾄ/[ﾏﾆｭｱﾙ](&A)");
+    HL_MenuCommand(FullScreenMenuWnd, FSMENU_WINDOW);
+    Pump();
+    SYS_IdlePass();
+    EXPECT_EQ(FullScreen, 0u);
+    EXPECT_EQ(ItemText(MainMenu, MENU_AUTO_POSITION, &id), "ｵｰﾄ/[ﾏﾆｭｱﾙ](&A)");
+    EXPECT_EQ(id, (u32)MENU_AUTO);
+}
+
 // Alt shows the bar and gives it the keys; Alt+F4 there asks the quit
 // question as on the main window, and a key let go below the bar hides it.
 TEST_F(FullScreenExit, TheBarsKeys) {

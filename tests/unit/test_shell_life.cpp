@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/os_misc.h"
+#include "shell/sys_menu.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -219,6 +220,24 @@ TEST_F(Life, TheStartUpScreenModeAndTheSavedOne) {
     }
 }
 
+// Before the first menu update the window menu's Title, Save and Load items
+// are as the updates would set them: no save is possible in the opening.
+TEST_F(Life, TheMenuStartsAsTheGameStateSetsIt) {
+    StartWithoutGameThread();
+    struct Case {
+        u32 id;
+        int enabled;
+    };
+    const Case cases[] = {{MENU_SAVE, 0}, {MENU_LOAD, 0}, {MENU_TITLE, SYS_InTitleScene() ? 0 : 1}};
+    for (const Case& c : cases) EXPECT_EQ(MenuItemEnabled(MainMenu, c.id), c.enabled) << c.id;
+    EXPECT_EQ(SaveLoadEnabled, 0u);
+    HL_MenuCommand(MainWnd, MENU_SAVE);
+    HL_MenuCommand(MainWnd, MENU_LOAD);
+    PumpAsTheLoopDoes();
+    EXPECT_EQ(SaveRequest, 0u);
+    EXPECT_EQ(LoadRequest, 0u);
+}
+
 // Runs the program on a thread of its own, in real time, as the entry point
 // does; the test plays the user.
 struct Running {
@@ -312,6 +331,85 @@ TEST_F(Life, TheEndOfTheScenarioEndsTheProgramWithoutTheQuestion) {
     EXPECT_FALSE(LogHas(log, "CreateDialog(END)"));
     EXPECT_TRUE(HL_TakeMessageBoxes().empty());
     EXPECT_TRUE(LogHas(log, "CloseMutex"));
+}
+
+// A game ended by a fatal error box (a broken scenario, the retry question
+// answered No) exits with status 1; the scenario's end command with 0.
+TEST_F(Life, AFatalErrorExitsWithStatusOne) {
+    std::string scene = UseTestGame() + "/TXT/SEEN0000.TXT";
+    std::vector<u8> waiting = ReadBytes(scene);
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;  // empty: no file
+        int answer;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"a fetch past the end of the scenario", {0, 0, 0x00}, IDOK, 1},
+        {"no scenario, and No to the retry question", {}, IDNO, 1},
+        {"the end command", {0, 0, 0x00, 0x05, 0xFF, 0xFF}, IDOK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetEverything();
+        if (c.bytes.empty())
+            unlink(scene.c_str());
+        else
+            WriteBytes(scene, c.bytes);
+        HL_PushMessageBoxAnswer(c.answer);
+        int code = WinMain(nullptr, nullptr, "", SW_SHOWNORMAL);
+        EXPECT_EQ(code, c.exitCode);
+        EXPECT_EQ(HL_TakeMessageBoxes().size(), c.exitCode ? 1u : 0u);
+    }
+    WriteBytes(scene, waiting);
+}
+
+// A fatal box with a long text (a 127-character file name) is wrapped to the
+// screen: no line wider than the 1024-pixel screen at 8 pixels a half-width
+// character (16 a double-byte one) with the box's margins, nothing lost, and
+// short lines untouched.
+TEST_F(Life, AFatalBoxWithALongTextFitsTheScreen) {
+    std::string longName(127, 'a');
+    std::string spaced;
+    for (int i = 0; i < 30; i++) spaced += "word ";
+    std::string japanese;
+    for (int i = 0; i < 90; i++) japanese += "読";
+    const std::string texts[] = {
+        "ERROR : DISP_BpxLoad : /home/player/games/DEMO0/BPX/" + longName + ".bpxを読み込めません｡",
+        "ERROR : CMD_LOAD : " + spaced,
+        japanese + "｡",
+        "ERROR : SUB_LoadScr : SEEN0001.TXTが壊れています｡",
+        "二行の文です｡\n\n二行目｡",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        SYS_Fatal(text.c_str());
+        std::vector<HL_MessageBoxRecord> boxes = HL_TakeMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string& shown = boxes[0].text;
+        std::string joined;
+        int px = 0;
+        for (size_t i = 0; i < shown.size(); i++) {
+            u8 b = (u8)shown[i];
+            if (b == '\n') {
+                px = 0;
+                continue;
+            }
+            bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+            joined += shown[i];
+            if (lead && i + 1 < shown.size()) joined += shown[++i];
+            px += lead ? 16 : 8;
+            EXPECT_LE(px + 60, 1024) << "line too wide in: " << shown;
+        }
+        std::string original;
+        for (char ch : text) {
+            if (ch != '\n') original += ch;
+        }
+        EXPECT_EQ(joined, original);
+        if (text.size() < 60) {
+            EXPECT_EQ(shown, text);
+        }
+    }
 }
 
 TEST_F(Life, ACloseDuringShutdownDoesNothing) {

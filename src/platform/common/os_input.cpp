@@ -462,7 +462,8 @@ void OSI_InputMenuSelect(OS_HWND wnd, u32 id) {
 }
 
 void OSI_InputCloseBox(OS_HWND wnd) {
-    if (!OS_IsWindow(wnd)) return;
+    // A disabled window's close box does nothing (its dialog is answered first).
+    if (!Look(wnd).enabled) return;
     OS_PostMessage(wnd, WM_CLOSE, 0, 0);
 }
 

@@ -116,6 +116,7 @@ OS_RECT OSI_ClientRectScreen(const OSI_Window& w);
 void OSI_ClientInsets(const OSI_Window& w, i32* left, i32* top, i32* right, i32* bottom);
 // The top-level window that a window belongs to (itself for top-levels).
 OS_HWND OSI_TopLevelOf(OS_HWND wnd);
+OS_HWND OSI_RootOf(OS_HWND wnd);  // up through parents only: a control's dialog, not its owner
 // The program's real window (the first visible top-level window made), or 0.
 OS_HWND OSI_MainWindow(void);
 
@@ -342,6 +343,11 @@ void OSB_GetVersion(u32* major, u32* minor);
 u32 OSB_DxVersion(void);
 // Screen size in pixels (the desktop of the real window).
 void OSB_ScreenSize(i32* w, i32* h);
+// Message box text with line breaks put in so that no line is wider than
+// three quarters of a screen of the given width (OSI_MSGBOX_CELL_PX pixels a
+// half-width character); the text's own breaks stay.
+#define OSI_MSGBOX_CELL_PX 8
+std::string OSI_WrapForScreen(const std::string& utf8, i32 screenWidth);
 
 // ---- movies (os_movie.h) ---------------------------------------------------------------
 // The class of the movie windows; the pointer passes through them to their parent.

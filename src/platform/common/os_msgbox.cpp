@@ -30,8 +30,65 @@ std::string OSI_DisplayText(const char* cp932) {
     return result;
 }
 
+// Display cells of a character: 1 for ASCII and half-width katakana, 2 for
+// the rest (the box's font draws those about twice as wide).
+static u32 Cells(u32 cp) { return cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F) ? 1 : 2; }
+
+std::string OSI_WrapForScreen(const std::string& utf8, i32 screenWidth) {
+    // A line of the box at most three quarters of the screen wide, at about
+    // 8 pixels a cell.
+    i32 limit = screenWidth * 3 / 4 / OSI_MSGBOX_CELL_PX;
+    if (limit < 20) limit = 20;
+    std::string out;
+    size_t lineStart = 0;     // in out
+    size_t breakAfter = 0;    // in out: a place after a space or separator, 0 none
+    u32 width = 0, widthAtBreak = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        u8 b = (u8)utf8[i];
+        size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (i + len > utf8.size()) len = utf8.size() - i;
+        u32 cp = len == 1 ? b : b & (0xFF >> (len + 1));
+        for (size_t k = 1; k < len; k++) cp = cp << 6 | ((u8)utf8[i + k] & 0x3F);
+        if (cp == '\n') {
+            out += '\n';
+            i++;
+            lineStart = out.size();
+            breakAfter = 0;
+            width = 0;
+            continue;
+        }
+        u32 w = Cells(cp);
+        if (width + w > (u32)limit && out.size() > lineStart) {
+            if (breakAfter > lineStart && widthAtBreak * 2 >= width) {
+                // At the last space or separator when it is in the line's
+                // second half; the rest goes on to the next line.
+                out.insert(breakAfter, 1, '\n');
+                lineStart = breakAfter + 1;
+                width -= widthAtBreak;
+            } else {
+                out += '\n';
+                lineStart = out.size();
+                width = 0;
+            }
+            breakAfter = 0;
+        }
+        out.append(utf8, i, len);
+        width += w;
+        if (cp == ' ' || cp == '/' || cp == '\\' || cp == 0x3001 || cp == 0x3002 || cp == 0xFF61 || cp == 0xFF64) {
+            breakAfter = out.size();
+            widthAtBreak = width;
+        }
+        i += len;
+    }
+    return out;
+}
+
 int OS_MessageBox(OS_HWND, const char* text, const char* caption, u32 type) {
-    std::string t = OSI_DisplayText(text), c = OSI_DisplayText(caption);
+    // Long texts (a long file name) are wrapped to the screen: the box never
+    // grows wider than the screen.
+    i32 screenW = 0, screenH = 0;
+    OSB_ScreenSize(&screenW, &screenH);
+    std::string t = OSI_WrapForScreen(OSI_DisplayText(text), screenW), c = OSI_DisplayText(caption);
     OSI_Log("MessageBox(%s|%s)", c.c_str(), t.c_str());
     return OSB_MessageBox(t.c_str(), c.c_str(), type);
 }

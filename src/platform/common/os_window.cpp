@@ -151,6 +151,17 @@ OS_HWND OSI_TopLevelOf(OS_HWND wnd) {
     return 0;
 }
 
+OS_HWND OSI_RootOf(OS_HWND wnd) {
+    std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
+    for (int guard = 0; guard < 64; guard++) {
+        OSI_Window* w = OSI_GetWindow(wnd);
+        if (!w) return 0;
+        if (!w->parent) return wnd;
+        wnd = w->parent;
+    }
+    return 0;
+}
+
 OS_HWND OSI_MainWindow(void) {
     std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
     if (MainWindow && OSI_GetWindow(MainWindow)) return MainWindow;
@@ -688,6 +699,9 @@ intptr_t OS_SetWindowLong(OS_HWND wnd, int index, intptr_t value) {
                 old = (intptr_t)w->style;
                 w->style = (u32)value;
                 if (w->kind == OSI_WK_TOPLEVEL) w->visible = (w->style & WS_VISIBLE) != 0;
+                // A style without WS_MAXIMIZE makes the window a normal one
+                // again (leaving full screen): the next maximise is a change.
+                if (!(w->style & WS_MAXIMIZE)) w->maximized = false;
                 w->enabled = (w->style & WS_DISABLED) == 0;
                 break;
             case GWL_EXSTYLE:
@@ -973,11 +987,14 @@ OS_LRESULT OS_DefWindowProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lP
             return 1;
         }
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) OS_SendMessage(wnd, WM_CLOSE, 0, 0);
+            // A disabled window (the owner of an open dialog) is not closed.
+            if ((wParam & 0xFFF0) == SC_CLOSE && OS_IsWindowEnabled(wnd)) OS_SendMessage(wnd, WM_CLOSE, 0, 0);
             if ((wParam & 0xFFF0) == SC_MINIMIZE) OS_ShowWindow(wnd, SW_MINIMIZE);
             return 0;
         case WM_SYSKEYDOWN:
-            if (wParam == VK_F4) OS_PostMessage(OSI_TopLevelOf(wnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+            // Alt+F4 closes the window the key's control belongs to: in a
+            // dialog that is the dialog (a cancel), not its owner.
+            if (wParam == VK_F4) OS_PostMessage(OSI_RootOf(wnd), WM_SYSCOMMAND, SC_CLOSE, 0);
             return 0;
         case WM_GETTEXTLENGTH: return OS_GetWindowTextLength(wnd);
         default: return 0;
