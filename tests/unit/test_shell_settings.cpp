@@ -511,4 +511,86 @@ TEST_F(Settings, ControlsShowTheGameCursorAndEditsTheIBeam) {
     EXPECT_NE(HL_CurrentCursor(), OS_LoadCursor(IDC_IBEAM));
 }
 
+TEST_F(Settings, OpeningShowsTheMixerAsItIsNowAndLeavesIt) {
+    struct Case {
+        const char* what;
+        u32 type;
+        int trackbar, edit;
+        bool reopen;  // changed while the dialog was closed, else since start-up
+    };
+    const Case cases[] = {
+        {"master since start-up", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 253, 255, false},
+        {"WAVE since start-up", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, 258, 260, false},
+        {"master since the last closing", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 253, 255, true},
+        {"WAVE since the last closing", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, 258, 260, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        if (c.reopen) {
+            Open();
+            Click(100);
+            SYS_IdlePass();
+        }
+        HL_SetMixerLine(c.type, {13100, 6550});  // changed outside the game
+        Open();
+        EXPECT_EQ(Pos(c.trackbar), 13100) << c.what;
+        EXPECT_EQ(Text(c.edit), "20") << c.what;
+        EXPECT_EQ(HL_MixerLineValues(c.type), (std::vector<u32>{13100, 6550})) << c.what << ": not put back";
+        Click(101);  // Cancel returns to the reading of this opening
+        SYS_IdlePass();
+        EXPECT_EQ(HL_MixerLineValues(c.type), (std::vector<u32>{13100, 6550})) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(Settings, AnOutsideChangeShowsAfterADialogSetThatLeftTheLevelAsItWas) {
+    struct Case {
+        const char* what;
+        u32 reading;      // the master when the dialog opens
+        const char* typed;  // then typed into the master's edit, or null
+    };
+    const Case cases[] = {
+        {"opening at 65535", 65535, nullptr},
+        {"opening at 30 x 655", 19650, nullptr},
+        {"typing the percentage shown", 19650, "30"},
+        {"typing it after the opening's own change", 30000, "45"},
+    };
+    for (const Case& c : cases) {
+        HL_SetMixerLine(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, {c.reading, c.reading});
+        Open();
+        HL_AdvanceTime(100);
+        PumpAsTheLoopDoes();
+        if (c.typed) {
+            Type(255, c.typed);
+            HL_AdvanceTime(100);
+            PumpAsTheLoopDoes();
+        }
+        HL_SetMixerLine(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, {6550, 6550});
+        HL_AdvanceTime(100);
+        PumpAsTheLoopDoes();
+        EXPECT_EQ(Pos(253), 6550) << c.what;
+        EXPECT_EQ(Text(255), "10") << c.what;
+        Click(100);
+        SYS_IdlePass();
+    }
+}
+
+TEST_F(Settings, TheRadioAlreadySetLeavesApplyDisabled) {
+    HasVoice = 1;
+    SkipUnreadAllowed = 0;
+    SkipThroughChoices = 1;
+    StartupScreenMode = 1;
+    SnowAnimation = 1;
+    VoiceDucking = 0;
+    Open();
+    for (int id : {106, 110, 113, 116, 329}) {
+        EXPECT_EQ(Checked(id), 1u) << id;
+        Click(id);
+        EXPECT_FALSE(HL_IsEnabled(C(102))) << id;
+        EXPECT_EQ(Checked(id), 1u) << id;
+    }
+    Click(107);
+    EXPECT_TRUE(HL_IsEnabled(C(102)));
+}
+
 }  // namespace
