@@ -69,6 +69,8 @@ int HL_IsFullScreen(void);
 void HL_SetMixerLine(u32 componentType, const std::vector<u32>& values, u32 minimum = 0, u32 maximum = 65535);
 // The line's current channel values (empty without the line).
 std::vector<u32> HL_MixerLineValues(u32 componentType);
+// While set, reading the line's control values fails (writing still works).
+void HL_SetMixerReadFails(u32 componentType, int fails);
 
 // ---- the audio device -------------------------------------------------------------------
 // Without a device (0) OS_DirectSoundCreate fails; there is one by default.
