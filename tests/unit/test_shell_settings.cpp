@@ -2,6 +2,8 @@
 // the pages of each kind of game, the edits, trackbars, radios and the font
 // list changing the live settings, the system mixer followed by the timer,
 // and OK, Cancel, Apply and Initialise.
+#include <unistd.h>
+
 #include <set>
 
 #include "graphics/disp_message.h"
@@ -591,6 +593,40 @@ TEST_F(Settings, TheRadioAlreadySetLeavesApplyDisabled) {
     }
     Click(107);
     EXPECT_TRUE(HL_IsEnabled(C(102)));
+}
+
+TEST_F(Settings, ALevelStoredWhereTheControlWasMissingDoesNotSilenceIt) {
+    struct Case {
+        const char* what;
+        u32 missing, present;
+    };
+    const Case cases[] = {
+        {"master", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT},
+        {"WAVE", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS},
+    };
+    std::string save = UseTestGame() + "/SAV/TALVEK35.SAV";
+    auto start = [](std::vector<u32> lines) {
+        ResetEverything();
+        for (u32 t : lines) HL_SetMixerLine(t, {30000, 15000});
+        StartWithoutGameThread();
+    };
+    auto quit = [] {
+        SYS_RequestQuit();
+        SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
+    };
+    for (const Case& c : cases) {
+        unlink(save.c_str());
+        // Two runs where the control is missing: the first makes the file,
+        // the second starts from it; both write the settings at exit.
+        for (int run = 0; run < 2; run++) {
+            start({c.present});
+            quit();
+        }
+        // On a machine that has the control the stored level is set.
+        start({c.missing, c.present});
+        EXPECT_EQ(HL_MixerLineValues(c.missing), (std::vector<u32>{65535, 32767})) << c.what;
+        quit();
+    }
 }
 
 }  // namespace
