@@ -627,6 +627,44 @@ TEST_F(Settings, ALevelStoredWhereTheControlWasMissingDoesNotSilenceIt) {
         EXPECT_EQ(HL_MixerLineValues(c.missing), (std::vector<u32>{65535, 32767})) << c.what;
         quit();
     }
+    unlink(save.c_str());  // the other tests start from the mixer's own levels
+}
+
+TEST_F(Settings, TrackbarsShowATickAtEveryStepOfTheirRange) {
+    struct Case {
+        int trackbar;
+        i32 max, step;
+        u32 voice;
+    };
+    const Case cases[] = {
+        {153, 100, 10, 0},    {158, 100, 10, 0},    {164, 255, 32, 0},    {169, 255, 32, 0},
+        {174, 255, 32, 0},    {179, 100, 10, 0},    {253, 65535, 6553, 0}, {258, 65535, 6553, 0},
+        {264, 10000, 1000, 0}, {269, 10000, 1000, 0}, {303, 65535, 6553, 1}, {308, 65535, 6553, 1},
+        {314, 10000, 1000, 1}, {319, 10000, 1000, 1}, {324, 10000, 1000, 1},
+    };
+    for (u32 voice : {0u, 1u}) {
+        HasVoice = voice;
+        Open();
+        for (const Case& c : cases) {
+            if (c.voice != voice) continue;
+            std::vector<i32> want;
+            for (i32 p = 0; p < c.max; p += c.step) want.push_back(p);
+            want.push_back(c.max);  // the end has its tick too
+            EXPECT_EQ(HL_TrackbarTicks(C(c.trackbar)), want) << c.trackbar;
+        }
+        Click(100);
+        SYS_IdlePass();
+    }
+}
+
+TEST_F(Settings, TheWebPageGroupHasItsCaptionCentred) {
+    Open();
+    Page(3);
+    float width = 0;
+    float left = HL_GroupCaptionLeft(C(351), &width);
+    ASSERT_GT(width, 0.0f);
+    EXPECT_NEAR(left, (284 - width) / 2, 1.0f);
+    EXPECT_EQ(HL_GroupCaptionLeft(C(105)), 8.0f) << "the other groups keep their caption at the left";
 }
 
 }  // namespace
