@@ -41,29 +41,42 @@ struct Advances {
     }
 };
 
-}  // namespace
-
-std::vector<std::string> HL_StaticLines(OS_HWND ctrl, std::vector<i32>* tops) {
-    std::string text;
+// What the drawing of a control starts from: its text (UTF-8), font, size
+// and style.  0 for an unknown control or text that cannot be converted.
+struct ControlText {
+    std::string utf8;
     OS_HFONT font = 0;
     i32 width = 0, height = 0;
+    u32 style = 0;
+};
+int TakeControlText(OS_HWND ctrl, ControlText* out) {
+    std::string text;
     {
         std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
         const OSI_Window* w = OSI_GetWindow(ctrl);
-        if (!w) return {};
+        if (!w) return 0;
         text = w->text;
-        font = FontOf(*w);
-        width = w->rect.right - w->rect.left;
-        height = w->rect.bottom - w->rect.top;
+        out->font = FontOf(*w);
+        out->width = w->rect.right - w->rect.left;
+        out->height = w->rect.bottom - w->rect.top;
+        out->style = w->style;
     }
     std::vector<char> utf8(text.size() * 3 + 1);
-    if (OS_Cp932ToUtf8(text.c_str(), utf8.data(), (u32)utf8.size()) < 0) return {};
-    std::lock_guard<std::mutex> g(OSI_GlyphLock());
-    Advances advance(font);
-    std::vector<std::string> lines;
+    if (OS_Cp932ToUtf8(text.c_str(), utf8.data(), (u32)utf8.size()) < 0) return 0;
+    out->utf8 = utf8.data();
+    return 1;
+}
+
+}  // namespace
+
+std::vector<std::string> HL_StaticLines(OS_HWND ctrl, std::vector<i32>* tops) {
     if (tops) tops->clear();
-    for (const OSI_TextLine& l :
-         OSI_StaticLines(utf8.data(), width, height, font, std::ref(advance))) {
+    ControlText t;
+    if (!TakeControlText(ctrl, &t)) return {};
+    std::lock_guard<std::mutex> g(OSI_GlyphLock());
+    Advances advance(t.font);
+    std::vector<std::string> lines;
+    for (const OSI_TextLine& l : OSI_StaticLines(t.utf8, t.width, t.height, t.font, std::ref(advance))) {
         lines.push_back(l.text);
         if (tops) tops->push_back(l.top);
     }
@@ -77,26 +90,13 @@ i32 HL_ControlTextHeight(OS_HWND ctrl) {
 }
 
 float HL_GroupCaptionLeft(OS_HWND ctrl, float* captionWidthOut) {
-    std::string text;
-    OS_HFONT font = 0;
-    u32 style = 0;
-    i32 width = 0;
-    {
-        std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
-        const OSI_Window* w = OSI_GetWindow(ctrl);
-        if (!w) return 0;
-        text = w->text;
-        font = FontOf(*w);
-        style = w->style;
-        width = w->rect.right - w->rect.left;
-    }
-    std::vector<char> utf8(text.size() * 3 + 1);
-    if (OS_Cp932ToUtf8(text.c_str(), utf8.data(), (u32)utf8.size()) < 0) return 0;
+    ControlText t;
+    if (!TakeControlText(ctrl, &t)) return 0;
     std::lock_guard<std::mutex> g(OSI_GlyphLock());
-    Advances advance(font);
-    float captionWidth = OSI_TextWidth(utf8.data(), std::ref(advance));
+    Advances advance(t.font);
+    float captionWidth = OSI_TextWidth(t.utf8, std::ref(advance));
     if (captionWidthOut) *captionWidthOut = captionWidth;
-    return OSI_GroupCaptionLeft(style, (float)width, captionWidth);
+    return OSI_GroupCaptionLeft(t.style, (float)t.width, captionWidth);
 }
 
 std::vector<i32> HL_TrackbarTicks(OS_HWND ctrl) {
