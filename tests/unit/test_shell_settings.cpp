@@ -40,6 +40,14 @@ struct Settings : ::testing::Test {
         if (OptionDlgWnd && OS_IsWindow(OptionDlgWnd)) OS_DestroyWindow(OptionDlgWnd);
     }
 
+    // The program ended as the user ends it, and started again afresh.
+    void Restart() {
+        TearDown();
+        SYS_RequestQuit();
+        SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
+        SetUp();
+    }
+
     OS_HWND Open() {
         FocusChangeExpected = 1;
         DialogOpen = 1;
@@ -527,7 +535,7 @@ TEST_F(Settings, OpeningShowsTheMixerAsItIsNowAndLeavesIt) {
         {"WAVE since the last closing", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, 258, 260, true},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         if (c.reopen) {
             Open();
             Click(100);
@@ -541,7 +549,6 @@ TEST_F(Settings, OpeningShowsTheMixerAsItIsNowAndLeavesIt) {
         Click(101);  // Cancel returns to the reading of this opening
         SYS_IdlePass();
         EXPECT_EQ(HL_MixerLineValues(c.type), (std::vector<u32>{13100, 6550})) << c.what;
-        TearDown();
     }
 }
 
@@ -614,6 +621,7 @@ TEST_F(Settings, ALevelStoredWhereTheControlWasMissingDoesNotSilenceIt) {
         SYS_RequestQuit();
         SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
     };
+    quit();  // the fixture's run
     for (const Case& c : cases) {
         unlink(save.c_str());
         // Two runs where the control is missing: the first makes the file,
