@@ -49,6 +49,9 @@ enum OS_ControlKind {
 #define BS_PUSHBUTTON 0x0000u
 #define BS_DEFPUSHBUTTON 0x0001u
 #define BS_RADIOBUTTON 0x0004u
+// Trackbar styles: TBS_AUTOTICKS draws a tick at every TBM_SETTICFREQ step
+// of the range (both ends have one in any case).
+#define TBS_AUTOTICKS 0x0001u
 // Combo box styles: CBS_SORT keeps the list sorted (without regard to case).
 #define CBS_SORT 0x0100u
 

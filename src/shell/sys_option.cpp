@@ -221,12 +221,14 @@ static void SetSystemLevel(const SystemVolume& v, u32 level) {
     v.Current->Largest = *v.Level;
 }
 
-// After the dialog changed a system volume: Apply and the echo flag, unless
-// a fade runs.
+// After the dialog set a system volume: Apply, unless a fade runs, and the
+// echo flag, which the timer's next reading clears.  A set that left the
+// level where the last reading was makes no change the timer could see, so
+// the flag then says nothing is to come.
 static void SystemVolumeChanged(const SystemVolume& v) {
     if (SND_AnyChannelFading()) return;
     EnableApply();
-    *v.SetByDialog = 1;
+    *v.SetByDialog = *v.Level != *v.LastReading;
 }
 
 // ---- pages ------------------------------------------------------------------------------------
@@ -367,7 +369,11 @@ static void InitDialog(OS_HWND dlg) {
     OS_SendMessage(Row(OPT_TAB), TCM_SETCURSEL, OptionDlgPage, 0);
 
     {
+        // The mixer as it stands now: it may have been changed outside the
+        // game since start-up or since the dialog last closed.
         SYS_GameLocked lock;
+        SND_MixerGetMaster();
+        SND_MixerGetWave();
         OptionLastMasterReading = MasterVolumeCurrent.Largest;
         OptionLastWaveReading = WaveVolumeCurrent.Largest;
     }
@@ -450,9 +456,11 @@ static const RadioAction Radios[] = {
 static bool OnRadio(u32 id) {
     for (const RadioAction& r : Radios) {
         if (r.Id != id) continue;
-        if (*r.Setting != r.Value) {
-            for (u16 g : r.Group)
-                if (g) Check(g, g == id);
+        // The radio already set does nothing.
+        if (*r.Setting == r.Value) return true;
+        for (u16 g : r.Group)
+            if (g) Check(g, g == id);
+        {
             SYS_GameLocked lock;
             *r.Setting = r.Value;
             // Going on through choices ends a running skip at once.

@@ -171,6 +171,9 @@ struct MixerReading {
     u32 Values[MIXER_MAX_CHANNELS];
     u32 Largest;
 };
+// The levels start at full scale: a system save file made where a control
+// is missing stores that, never a 0 that would silence the control on a
+// machine that has it.
 #define SND_GLOBALS_MIXER(G, A)                    \
     G(MixerVolumeControl, MasterMixerControl, {})  \
     G(MixerVolumeControl, WaveMixerControl, {})    \
@@ -180,8 +183,8 @@ struct MixerReading {
     G(MixerReading, WaveVolumeAtStart, {})         \
     G(MixerReading, MasterVolumeCurrent, {})       \
     G(MixerReading, WaveVolumeCurrent, {})         \
-    G(u32, MasterVolumeLevel, 0)                   \
-    G(u32, WaveVolumeLevel, 0)                     \
+    G(u32, MasterVolumeLevel, 65535)               \
+    G(u32, WaveVolumeLevel, 65535)                 \
     G(u32, MixerHandle, 0)
 
 SND_GLOBALS_MIXER(TALVEK_DECLARE_G, TALVEK_DECLARE_A)

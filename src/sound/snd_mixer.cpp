@@ -100,7 +100,11 @@ void Set(MixerVolume v) {
     if (!*v.available || !Open()) return;
     MixerVolumeControl& c = *v.control;
     u32 buf[MIXER_MAX_CHANNELS] = {};
-    Read(v, buf);
+    // Without the current values the balance to keep is unknown.
+    if (!Read(v, buf)) {
+        Close();
+        return;
+    }
     // The loudest channel gets the target, the others keep their proportion.
     u64 level = *v.level;
     u64 t = c.Minimum + level * (c.Maximum - (u64)c.Minimum) / c.Maximum;

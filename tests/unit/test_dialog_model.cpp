@@ -3,12 +3,15 @@
 // buttons that the dialog checks itself, trackbar ranges up to 65535, and
 // the default push button moved by DM_SETDEFID and BM_SETSTYLE.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/headless/os_headless.h"
 #include "platform/os_dialog.h"
+#include "shell_fixture.h"
+#include "sound/snd_sound.h"
 
 namespace {
 
@@ -109,6 +112,41 @@ TEST_F(DialogModel, EnterPressesTheButtonThatDmSetDefIdNames) {
     HL_KeyPress(VK_RETURN);
     HL_PumpMessages({dlg});
     EXPECT_EQ(Seen, (std::vector<std::string>{"command 15"}));
+}
+
+// The disc-error dialog's note, in the program's own dialog font, is shown
+// whole: every line of it inside the control.
+TEST(DialogText, TheDiscDialogsNoteFitsItsFourLines) {
+    ResetEverything();
+    StartWithoutGameThread();
+    std::vector<std::string> lines;
+    std::vector<i32> tops;
+    i32 step = 0;
+    OS_RECT note{};
+    std::string text;
+    HL_PushModalAction([&](OS_HWND dlg) {
+        OS_HWND c = HL_Control(dlg, 73);
+        lines = HL_StaticLines(c, &tops);
+        step = HL_ControlTextHeight(c);
+        note = HL_ChildRect(c);
+        text = HL_WindowText(c);
+    });
+    HL_PushModalClick(75);
+    EXPECT_EQ(OS_DialogBoxParam("DISCERROR", MainWnd, SYS_DiscErrorDlgProc, 0), 2);
+    ASSERT_EQ(note.bottom - note.top, 48);
+    EXPECT_EQ(step, 12);
+    ASSERT_EQ(lines.size(), 4u);
+    std::string shown;
+    for (size_t i = 0; i < lines.size(); i++) {
+        EXPECT_LE(tops[i] + step, 48) << "line " << i + 1 << " is cut";
+        shown += lines[i];
+    }
+    char utf8[1024];
+    ASSERT_GT(OS_Cp932ToUtf8(text.c_str(), utf8, sizeof utf8), 0);
+    EXPECT_EQ(shown, utf8);
+    SYS_RequestQuit();
+    SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
+    unlink((UseTestGame() + "/SAV/TALVEK35.SAV").c_str());  // as the other tests find the game
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the pages of each kind of game, the edits, trackbars, radios and the font
 // list changing the live settings, the system mixer followed by the timer,
 // and OK, Cancel, Apply and Initialise.
+#include <unistd.h>
+
 #include <set>
 
 #include "graphics/disp_message.h"
@@ -36,6 +38,14 @@ struct Settings : ::testing::Test {
     }
     void TearDown() override {
         if (OptionDlgWnd && OS_IsWindow(OptionDlgWnd)) OS_DestroyWindow(OptionDlgWnd);
+    }
+
+    // The program ended as the user ends it, and started again afresh.
+    void Restart() {
+        TearDown();
+        SYS_RequestQuit();
+        SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
+        SetUp();
     }
 
     OS_HWND Open() {
@@ -509,6 +519,160 @@ TEST_F(Settings, ControlsShowTheGameCursorAndEditsTheIBeam) {
     OS_SetCursor(0);
     OS_SendMessage(C(155), WM_SETCURSOR, (OS_WPARAM)C(155), OS_MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_NE(HL_CurrentCursor(), OS_LoadCursor(IDC_IBEAM));
+}
+
+TEST_F(Settings, OpeningShowsTheMixerAsItIsNowAndLeavesIt) {
+    struct Case {
+        const char* what;
+        u32 type;
+        int trackbar, edit;
+        bool reopen;  // changed while the dialog was closed, else since start-up
+    };
+    const Case cases[] = {
+        {"master since start-up", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 253, 255, false},
+        {"WAVE since start-up", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, 258, 260, false},
+        {"master since the last closing", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 253, 255, true},
+        {"WAVE since the last closing", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, 258, 260, true},
+    };
+    for (const Case& c : cases) {
+        Restart();
+        if (c.reopen) {
+            Open();
+            Click(100);
+            SYS_IdlePass();
+        }
+        HL_SetMixerLine(c.type, {13100, 6550});  // changed outside the game
+        Open();
+        EXPECT_EQ(Pos(c.trackbar), 13100) << c.what;
+        EXPECT_EQ(Text(c.edit), "20") << c.what;
+        EXPECT_EQ(HL_MixerLineValues(c.type), (std::vector<u32>{13100, 6550})) << c.what << ": not put back";
+        Click(101);  // Cancel returns to the reading of this opening
+        SYS_IdlePass();
+        EXPECT_EQ(HL_MixerLineValues(c.type), (std::vector<u32>{13100, 6550})) << c.what;
+    }
+}
+
+TEST_F(Settings, AnOutsideChangeShowsAfterADialogSetThatLeftTheLevelAsItWas) {
+    struct Case {
+        const char* what;
+        u32 reading;      // the master when the dialog opens
+        const char* typed;  // then typed into the master's edit, or null
+    };
+    const Case cases[] = {
+        {"opening at 65535", 65535, nullptr},
+        {"opening at 30 x 655", 19650, nullptr},
+        {"typing the percentage shown", 19650, "30"},
+        {"typing it after the opening's own change", 30000, "45"},
+    };
+    for (const Case& c : cases) {
+        HL_SetMixerLine(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, {c.reading, c.reading});
+        Open();
+        HL_AdvanceTime(100);
+        PumpAsTheLoopDoes();
+        if (c.typed) {
+            Type(255, c.typed);
+            HL_AdvanceTime(100);
+            PumpAsTheLoopDoes();
+        }
+        HL_SetMixerLine(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, {6550, 6550});
+        HL_AdvanceTime(100);
+        PumpAsTheLoopDoes();
+        EXPECT_EQ(Pos(253), 6550) << c.what;
+        EXPECT_EQ(Text(255), "10") << c.what;
+        Click(100);
+        SYS_IdlePass();
+    }
+}
+
+TEST_F(Settings, TheRadioAlreadySetLeavesApplyDisabled) {
+    HasVoice = 1;
+    SkipUnreadAllowed = 0;
+    SkipThroughChoices = 1;
+    StartupScreenMode = 1;
+    SnowAnimation = 1;
+    VoiceDucking = 0;
+    Open();
+    for (int id : {106, 110, 113, 116, 329}) {
+        EXPECT_EQ(Checked(id), 1u) << id;
+        Click(id);
+        EXPECT_FALSE(HL_IsEnabled(C(102))) << id;
+        EXPECT_EQ(Checked(id), 1u) << id;
+    }
+    Click(107);
+    EXPECT_TRUE(HL_IsEnabled(C(102)));
+}
+
+TEST_F(Settings, ALevelStoredWhereTheControlWasMissingDoesNotSilenceIt) {
+    struct Case {
+        const char* what;
+        u32 missing, present;
+    };
+    const Case cases[] = {
+        {"master", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT},
+        {"WAVE", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS},
+    };
+    std::string save = UseTestGame() + "/SAV/TALVEK35.SAV";
+    auto start = [](std::vector<u32> lines) {
+        ResetEverything();
+        for (u32 t : lines) HL_SetMixerLine(t, {30000, 15000});
+        StartWithoutGameThread();
+    };
+    auto quit = [] {
+        SYS_RequestQuit();
+        SYS_WndProc(MainWnd, WM_CLOSE, 0, 0);
+    };
+    quit();  // the fixture's run
+    for (const Case& c : cases) {
+        unlink(save.c_str());
+        // Two runs where the control is missing: the first makes the file,
+        // the second starts from it; both write the settings at exit.
+        for (int run = 0; run < 2; run++) {
+            start({c.present});
+            quit();
+        }
+        // On a machine that has the control the stored level is set.
+        start({c.missing, c.present});
+        EXPECT_EQ(HL_MixerLineValues(c.missing), (std::vector<u32>{65535, 32767})) << c.what;
+        quit();
+    }
+    unlink(save.c_str());  // the other tests start from the mixer's own levels
+}
+
+TEST_F(Settings, TrackbarsShowATickAtEveryStepOfTheirRange) {
+    struct Case {
+        int trackbar;
+        i32 max, step;
+        u32 voice;
+    };
+    const Case cases[] = {
+        {153, 100, 10, 0},    {158, 100, 10, 0},    {164, 255, 32, 0},    {169, 255, 32, 0},
+        {174, 255, 32, 0},    {179, 100, 10, 0},    {253, 65535, 6553, 0}, {258, 65535, 6553, 0},
+        {264, 10000, 1000, 0}, {269, 10000, 1000, 0}, {303, 65535, 6553, 1}, {308, 65535, 6553, 1},
+        {314, 10000, 1000, 1}, {319, 10000, 1000, 1}, {324, 10000, 1000, 1},
+    };
+    for (u32 voice : {0u, 1u}) {
+        HasVoice = voice;
+        Open();
+        for (const Case& c : cases) {
+            if (c.voice != voice) continue;
+            std::vector<i32> want;
+            for (i32 p = 0; p < c.max; p += c.step) want.push_back(p);
+            want.push_back(c.max);  // the end has its tick too
+            EXPECT_EQ(HL_TrackbarTicks(C(c.trackbar)), want) << c.trackbar;
+        }
+        Click(100);
+        SYS_IdlePass();
+    }
+}
+
+TEST_F(Settings, TheWebPageGroupHasItsCaptionCentred) {
+    Open();
+    Page(3);
+    float width = 0;
+    float left = HL_GroupCaptionLeft(C(351), &width);
+    ASSERT_GT(width, 0.0f);
+    EXPECT_NEAR(left, (284 - width) / 2, 1.0f);
+    EXPECT_EQ(HL_GroupCaptionLeft(C(105)), 8.0f) << "the other groups keep their caption at the left";
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // Volumes: the level to decibel table, fades stepped by the frame loop at
-// given times, voice ducking and its release, mute and restore.
+// given times, voice ducking and its release, mute and restore, and the
+// system mixer's set.
+#include <algorithm>
+
+#include "platform/os_mixer.h"
+#include "sound/snd_mixer.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -154,6 +159,42 @@ TEST_F(Volumes, AVoiceLowersEffectsAndMusicToThreeQuartersUntilItEnds) {
     EXPECT_EQ(Vol(19), 0);
     EXPECT_EQ(SndChannels[3].TargetVolume, 9999u);
     EXPECT_EQ(VoiceDuckActive + VoiceFinished, 0u);
+}
+
+// A set that cannot read the control's values first writes nothing: the
+// balance it would keep is unknown (the channels may have moved since).
+TEST_F(Volumes, AMixerSetThatCannotReadTheControlWritesNothing) {
+    struct Case {
+        const char* what;
+        u32 type;
+        void (*init)(void);
+        void (*get)(void);
+        void (*set)(void);
+        u32* level;
+    };
+    const Case cases[] = {
+        {"master", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, SND_MixerInitMaster, SND_MixerGetMaster, SND_MixerSetMaster,
+         &MasterVolumeLevel},
+        {"WAVE", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, SND_MixerInitWave, SND_MixerGetWave, SND_MixerSetWave,
+         &WaveVolumeLevel},
+    };
+    for (const Case& c : cases) {
+        HL_SetMixerLine(c.type, {60000, 30000});
+        c.init();
+        c.get();  // the balance of this reading is remembered
+        HL_SetMixerLine(c.type, {10000, 40000});
+        HL_SetMixerReadFails(c.type, 1);
+        HL_TakeLog();
+        *c.level = 40000;
+        c.set();
+        EXPECT_EQ(HL_MixerLineValues(c.type), (std::vector<u32>{10000, 40000})) << c.what;
+        std::vector<std::string> log = HL_TakeLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "MixerOpen"), std::count(log.begin(), log.end(), "MixerClose"))
+            << c.what << ": the mixer is closed again";
+        HL_SetMixerReadFails(c.type, 0);
+        c.set();
+        EXPECT_EQ(HL_MixerLineValues(c.type), (std::vector<u32>{10000, 40000})) << c.what << ": 40000 over 1:4";
+    }
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ protected:
         f[12] = 1, f[13] = 1, f[14] = 2, f[15] = 0, f[16] = 40, f[17] = 60;
         f[18] = 1, f[19] = 2, f[20] = 3, f[21] = 50;
         strcpy((char*)&f[22], "ＭＳ ゴシック");
+        f[152] = f[153] = f[156] = f[157] = 0xFF;  // no mixer: the levels at full scale
         f[158] = f[160] = f[162] = 0x27, f[159] = f[161] = f[163] = 0x10;  // 10000
         f[164] = 1;
         for (int k = 0; k < 26; k++) {
@@ -365,10 +366,10 @@ TEST_F(SysSaveTest, AFileThatCannotBeOpenedChangesMemoryOnly) {
 }
 
 TEST_F(SysSaveTest, MixerLevels) {
-    // Without a mixer the stored levels are left alone.
+    // Without a mixer the levels are left alone, at full scale in a new file.
     SUB_LoadSystemSave(1);
     EXPECT_EQ(MasterVolumeAvailable, 0u);
-    EXPECT_EQ(MasterVolumeLevel, 0u);
+    EXPECT_EQ(MasterVolumeLevel, 65535u);
 
     // A new file takes the levels found in the mixer.
     unlink(savPath.c_str());

@@ -110,7 +110,7 @@ OS_LRESULT OSI_ControlProc(OS_HWND wnd, u32 msg, OS_WPARAM wParam, OS_LPARAM lPa
                 w->trackPos = std::clamp((i32)lParam, w->trackMin, std::max(w->trackMin, w->trackMax));
                 break;
             case TBM_GETPOS: return (OS_LRESULT)w->trackPos;
-            case TBM_SETTICFREQ:
+            case TBM_SETTICFREQ: w->trackTicFreq = (i32)wParam; break;
             case TBM_SETPAGESIZE: return 0;
             case CB_ADDSTRING: {
                 std::string item = lParam ? (const char*)lParam : "";

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -76,6 +77,7 @@ struct OSI_Window {
     // Controls
     u32 check = 0;
     i32 trackMin = 0, trackMax = 100, trackPos = 0;
+    i32 trackTicFreq = 1;            // TBM_SETTICFREQ
     std::vector<std::string> items;  // combo and tab items
     i32 curSel = -1;
     i32 editLimit = 0;  // 0: no limit
@@ -228,6 +230,28 @@ extern std::map<OS_HGDIOBJ, OSI_GdiObject> OSI_GdiObjects;
 extern std::map<OS_HDC, OSI_Dc> OSI_Dcs;
 // A font's face (CP932 as asked), height and weight; 0 for other handles.
 int OSI_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight);
+// The pixel height of a control's text in the font (its cell height; 12
+// without a font): the size the text is drawn at and the step between the
+// lines of a static control.
+i32 OSI_ControlTextHeight(OS_HFONT font);
+// A static control's text (UTF-8) laid out in its width and height: broken
+// at spaces where there are any, else between any two characters (Japanese
+// has no spaces), one line every OSI_ControlTextHeight(font) pixels, as many
+// as begin inside the height.  advance gives a character's width in pixels.
+struct OSI_TextLine {
+    std::string text;
+    i32 top;
+};
+std::vector<OSI_TextLine> OSI_StaticLines(const std::string& utf8, i32 width, i32 height, OS_HFONT font,
+                                          const std::function<float(u32)>& advance);
+// The width of one line of UTF-8 text.
+float OSI_TextWidth(const std::string& utf8, const std::function<float(u32)>& advance);
+// The left edge of a group box's caption in the box: centred with
+// SS_CENTER, else a little in from the left.
+float OSI_GroupCaptionLeft(u32 style, float width, float captionWidth);
+// The positions of a trackbar's ticks, in its range: both ends, and with
+// TBS_AUTOTICKS every TBM_SETTICFREQ step between them.
+std::vector<i32> OSI_TrackbarTicks(const OSI_Window& w);
 // A 32-bit bitmap's pixels, top-down 0xAARRGGBB; 0 for other handles.
 int OSI_BitmapPixels(OS_HBITMAP bmp, i32* width, i32* height, std::vector<u32>* pixels);
 

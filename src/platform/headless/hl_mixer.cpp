@@ -7,6 +7,8 @@ void HL_SetMixerLine(u32 componentType, const std::vector<u32>& values, u32 mini
     OSI_MixerSetLine(componentType, (u32)values.size(), minimum, maximum, values.data());
 }
 
+void HL_SetMixerReadFails(u32 componentType, int fails) { OSI_MixerSetReadFails(componentType, fails); }
+
 std::vector<u32> HL_MixerLineValues(u32 componentType) {
     u32 buf[64];
     int n = OSI_MixerGetLine(componentType, buf, 64);

@@ -15,6 +15,7 @@ struct MixerLine {
     u32 channels;
     u32 minimum, maximum;
     std::vector<u32> values;  // one per channel
+    bool readFails = false;   // reading the control's values fails
 };
 
 std::mutex MixerLock;
@@ -45,6 +46,12 @@ void OSI_MixerSetLine(u32 componentType, u32 channels, u32 minimum, u32 maximum,
     line->minimum = minimum;
     line->maximum = maximum;
     line->values.assign(values, values + channels);
+}
+
+void OSI_MixerSetReadFails(u32 componentType, int fails) {
+    std::lock_guard<std::mutex> g(MixerLock);
+    for (MixerLine& l : Lines)
+        if (l.componentType == componentType) l.readFails = fails != 0;
 }
 
 int OSI_MixerGetLine(u32 componentType, u32* values, u32 capacity) {
@@ -113,6 +120,7 @@ u32 OS_MixerGetControlValues(OS_HMIXER mixer, u32 controlId, u32 channels, u32* 
     if (!l) return MIXERR_INVALCONTROL;
     if (!values || channels == 0 || channels > OS_MIXER_MAX_CHANNELS || channels > l->channels)
         return MMSYSERR_INVALPARAM;
+    if (l->readFails) return MMSYSERR_ERROR;
     for (u32 i = 0; i < channels; i++) values[i] = l->values[i];
     return MMSYSERR_NOERROR;
 }

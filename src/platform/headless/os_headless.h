@@ -69,6 +69,8 @@ int HL_IsFullScreen(void);
 void HL_SetMixerLine(u32 componentType, const std::vector<u32>& values, u32 minimum = 0, u32 maximum = 65535);
 // The line's current channel values (empty without the line).
 std::vector<u32> HL_MixerLineValues(u32 componentType);
+// While set, reading the line's control values fails (writing still works).
+void HL_SetMixerReadFails(u32 componentType, int fails);
 
 // ---- the audio device -------------------------------------------------------------------
 // Without a device (0) OS_DirectSoundCreate fails; there is one by default.
@@ -150,6 +152,15 @@ int HL_IsEnabled(OS_HWND wnd);
 OS_RECT HL_WindowRect(OS_HWND wnd);  // as OS_GetWindowRect
 OS_RECT HL_ChildRect(OS_HWND wnd);   // controls: the rectangle in the parent's client area
 OS_HFONT HL_WindowFont(OS_HWND wnd);
+// Where the layer puts a control's text, as the real back end draws it, with
+// the advances of the control's font: a static's lines (UTF-8) and the top of
+// each in the control; the step between them; a group box's caption's left
+// edge in the box (and its width).  And a trackbar's tick positions in its
+// range.
+std::vector<std::string> HL_StaticLines(OS_HWND ctrl, std::vector<i32>* tops = nullptr);
+i32 HL_ControlTextHeight(OS_HWND ctrl);
+float HL_GroupCaptionLeft(OS_HWND ctrl, float* captionWidth = nullptr);
+std::vector<i32> HL_TrackbarTicks(OS_HWND ctrl);
 // The font's face (CP932), height and weight.
 int HL_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight);
 int HL_ImeOpen(OS_HWND wnd);

@@ -191,6 +191,8 @@ SDLB_Ctrl CtrlFrom(const OSI_Window& w, ImVec2 origin, bool parentEnabled, OS_HF
     c.curSel = w.curSel;
     c.editLimit = w.editLimit;
     c.font = SDLB_FontKeyFor(w.font ? w.font : parentFont);
+    c.gdiFont = w.font ? w.font : parentFont;
+    if (w.ctrlKind == OS_CTRL_TRACKBAR) c.ticks = OSI_TrackbarTicks(w);
     if (w.ctrlKind == OS_CTRL_PICTURE || w.ctrlKind == OS_CTRL_BUTTON || w.ctrlKind == OS_CTRL_DEFBUTTON)
         c.bitmap = (OS_HBITMAP)w.userData;
     return c;
@@ -455,42 +457,6 @@ void Text(ImFont* f, ImVec2 pos, ImU32 col, const std::string& s, const ImVec4* 
 
 ImVec4 Clip(ImVec2 a, ImVec2 b) { return ImVec4(a.x, a.y, b.x, b.y); }
 
-// Lines of a static text in its width: broken at spaces where there are
-// any, else between any two characters (Japanese has no spaces).
-std::vector<std::string> Wrap(ImFont* f, const std::string& s, float width) {
-    std::vector<std::string> lines;
-    size_t para = 0;
-    while (para <= s.size()) {
-        size_t nl = s.find('\n', para);
-        std::string p = s.substr(para, nl == std::string::npos ? std::string::npos : nl - para);
-        if (!p.empty() && p.back() == '\r') p.pop_back();
-        size_t start = 0, i = 0, lastSpace = std::string::npos;
-        float w = 0;
-        while (i < p.size()) {
-            unsigned int c = 0;
-            int len = ImTextCharFromUtf8(&c, p.c_str() + i, p.c_str() + p.size());
-            if (len <= 0) len = 1;
-            float adv = f->GetCharAdvance((ImWchar)c);
-            if (w + adv > width && i > start) {
-                size_t cut = (lastSpace != std::string::npos && lastSpace > start) ? lastSpace : i;
-                lines.push_back(p.substr(start, cut - start));
-                start = cut == lastSpace ? cut + 1 : cut;
-                i = start;
-                w = 0;
-                lastSpace = std::string::npos;
-                continue;
-            }
-            if (c == ' ') lastSpace = i;
-            w += adv;
-            i += (size_t)len;
-        }
-        lines.push_back(p.substr(start));
-        if (nl == std::string::npos) break;
-        para = nl + 1;
-    }
-    return lines;
-}
-
 void FocusRect(ImVec2 a, ImVec2 b) {
     // A dotted rectangle, as keyboard focus is shown.
     for (float x = a.x; x < b.x; x += 2) {
@@ -515,17 +481,16 @@ void DrawStatic(const SDLB_Ctrl& c) {
     ImFont* f = SDLB_Font(c.font);
     ImVec4 clip = Clip(c.p0, c.p1);
     float width = c.p1.x - c.p0.x;
-    float y = c.p0.y;
     ImU32 col = c.enabled ? ColText : ColGrayText;
-    for (const std::string& line : Wrap(f, c.text, width)) {
-        float w = TextSize(f, line).x, x = c.p0.x;
+    auto advance = [f](u32 code) { return f->GetCharAdvance((ImWchar)code); };
+    for (const OSI_TextLine& line :
+         OSI_StaticLines(c.text, (i32)width, (i32)(c.p1.y - c.p0.y), c.gdiFont, advance)) {
+        float w = TextSize(f, line.text).x, x = c.p0.x;
         if (c.style & SS_CENTER)
             x = c.p0.x + (width - w) / 2;
         else if (c.style & SS_RIGHT)
             x = c.p1.x - w;
-        Text(f, ImVec2(x, y), col, line, &clip);
-        y += f->FontSize + 1;
-        if (y >= c.p1.y) break;
+        Text(f, ImVec2(x, c.p0.y + (float)line.top), col, line.text, &clip);
     }
 }
 
@@ -595,8 +560,9 @@ void DrawGroup(const SDLB_Ctrl& c) {
     DL->AddRect(ImVec2(c.p0.x, top), c.p1, ColLightBorder);
     if (c.text.empty()) return;
     ImVec2 ts = TextSize(f, c.text);
-    DL->AddRectFilled(ImVec2(c.p0.x + 6, c.p0.y), ImVec2(c.p0.x + 10 + ts.x, c.p0.y + f->FontSize), ColFace);
-    Text(f, ImVec2(c.p0.x + 8, c.p0.y), c.enabled ? ColText : ColGrayText, c.text);
+    float x = c.p0.x + OSI_GroupCaptionLeft(c.style, c.p1.x - c.p0.x, ts.x);
+    DL->AddRectFilled(ImVec2(x - 2, c.p0.y), ImVec2(x + 2 + ts.x, c.p0.y + f->FontSize), ColFace);
+    Text(f, ImVec2(x, c.p0.y), c.enabled ? ColText : ColGrayText, c.text);
 }
 
 void DrawPicture(const SDLB_Ctrl& c, const SDLB_Dialog& d) {
@@ -612,7 +578,9 @@ void DrawPicture(const SDLB_Ctrl& c, const SDLB_Dialog& d) {
 std::map<OS_HWND, i32> Drags;
 
 void DrawTrackbar(const SDLB_Ctrl& c) {
-    float h = c.p1.y - c.p0.y;
+    // Ticks take the bottom rows; the channel and thumb sit above them.
+    float tickH = c.ticks.empty() ? 0.0f : 3.0f;
+    float h = c.p1.y - c.p0.y - tickH;
     float thumbW = 11, thumbH = std::max(8.0f, std::min(21.0f, h - 4));
     float x0 = c.p0.x + thumbW / 2 + 2, x1 = c.p1.x - thumbW / 2 - 2;
     float cy = std::floor(c.p0.y + h / 2);
@@ -634,6 +602,11 @@ void DrawTrackbar(const SDLB_Ctrl& c) {
         Do(ACT_TRACK, c.h, 1, Drags[c.h]);
         pos = Drags[c.h];
         Drags.erase(c.h);
+    }
+    for (i32 tick : c.ticks) {
+        float tt = hi > lo ? (float)(tick - lo) / (float)(hi - lo) : 0.0f;
+        float x = std::floor(x0 + tt * (x1 - x0));
+        DL->AddRectFilled(ImVec2(x, c.p1.y - tickH), ImVec2(x + 1, c.p1.y - 1), c.enabled ? ColText : ColGrayText);
     }
     DL->AddRectFilled(ImVec2(x0, cy - 2), ImVec2(x1, cy + 2), IM_COL32(231, 234, 234, 255));
     DL->AddRect(ImVec2(x0, cy - 2), ImVec2(x1, cy + 2), IM_COL32(214, 214, 214, 255));

@@ -150,8 +150,7 @@ SDLB_FontKey SDLB_FontKeyFor(OS_HFONT font) {
     i32 height = 0, weight = 0;
     if (!font || !OSI_FontInfo(font, &face, &height, &weight)) return k;
     k.face = Proportional(face) ? SDLB_FACE_PROPORTIONAL : SDLB_FACE_FIXED;
-    i32 px = height < 0 ? -height : height;
-    k.size = NearestSize(px ? px : 12);
+    k.size = NearestSize(OSI_ControlTextHeight(font));
     k.bold = weight >= 600;
     return k;
 }

@@ -58,6 +58,8 @@ struct SDLB_Ctrl {
     i32 curSel = -1;
     i32 editLimit = 0;
     SDLB_FontKey font;
+    OS_HFONT gdiFont = 0;          // the font the model gives the control
+    std::vector<i32> ticks;        // trackbar tick positions
     OS_HBITMAP bitmap = 0;
     bool isDefault = false;
 };
