@@ -109,9 +109,7 @@ static void LayOut(OS_HWND dlg, int textId, int yesId, int noId, int textX, int 
     OS_SetFocus(OS_GetDlgItem(dlg, noId));
 }
 
-// Another of the game's modal dialogs (END, RESTART, the settings) is open
-// and not about to close.
-static bool OtherDialogOpen(OS_HWND dlg) {
+int SYS_OtherGameDialogOpen(OS_HWND dlg) {
     const struct {
         OS_HWND Wnd;
         u32 Closing;
@@ -119,8 +117,8 @@ static bool OtherDialogOpen(OS_HWND dlg) {
                    {RestartDlgWnd, RestartDlgCloseRequest},
                    {OptionDlgWnd, OptionDlgCloseRequest}};
     for (const auto& d : dialogs)
-        if (d.Wnd && d.Wnd != dlg && !d.Closing && OS_IsWindow(d.Wnd)) return true;
-    return false;
+        if (d.Wnd && d.Wnd != dlg && !d.Closing && OS_IsWindow(d.Wnd)) return 1;
+    return 0;
 }
 
 // The answer of either dialog: the old procedures back, then the close.  The
@@ -131,7 +129,7 @@ static intptr_t Answer(OS_HWND dlg, int yesId, int noId, u32* yesFlag, u32* clos
     if (yes) *yesFlag = 1;
     FocusMainRequest = 1;
     *closeRequest = 1;
-    if (!OtherDialogOpen(dlg)) OS_EnableWindow(MainWnd, TRUE);
+    if (!SYS_OtherGameDialogOpen(dlg)) OS_EnableWindow(MainWnd, TRUE);
     return TRUE;
 }
 

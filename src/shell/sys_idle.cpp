@@ -327,6 +327,7 @@ void SYS_IdlePass(void) {
     if (HoldSkip || SkipMode) SUB_PageNext();
 
     // I. The dialogs' answers.
+    bool closed = EndDlgCloseRequest || RestartDlgCloseRequest || OptionDlgCloseRequest;
     if (EndDlgCloseRequest) {
         EndDlgCloseRequest = 0;
         OS_DestroyWindow(EndDlgWnd);
@@ -356,6 +357,12 @@ void SYS_IdlePass(void) {
         OS_DestroyWindow(OptionDlgWnd);
         FocusChangeExpected = 0;
         DialogOpen = 0;
+    }
+    // A dialog closed over another of the game's keeps the pass counting a
+    // dialog as open and the focus change to it as expected.
+    if (closed && SYS_OtherGameDialogOpen(0)) {
+        FocusChangeExpected = 1;
+        DialogOpen = 1;
     }
 
     // J. Text-input boxes.

@@ -141,6 +141,10 @@ void SYS_UnsubclassControl(OS_HWND dlg, int id);
 void SYS_OpenEndDialog(void);
 // Opens the RESTART question, shown, with the main window disabled.
 void SYS_OpenRestartDialog(void);
+// 1 while another of the game's modal dialogs (END, RESTART, the settings)
+// than dlg is open and not about to close: the main window then stays
+// disabled and the idle pass keeps counting a dialog as open.
+int SYS_OtherGameDialogOpen(OS_HWND dlg);
 
 // ---- the settings dialog ---------------------------------------------------------------
 intptr_t SYS_OptionDlgProc(OS_HWND dlg, u32 msg, OS_WPARAM wParam, OS_LPARAM lParam);

@@ -625,7 +625,7 @@ static intptr_t Close(OS_HWND dlg) {
     FocusMainRequest = 1;
     OS_KillTimer(dlg, OPT_TIMER);
     OptionDlgCloseRequest = 1;
-    OS_EnableWindow(MainWnd, TRUE);
+    if (!SYS_OtherGameDialogOpen(dlg)) OS_EnableWindow(MainWnd, TRUE);
     return TRUE;
 }
 

@@ -226,23 +226,31 @@ TEST_F(Questions, EndOverAnotherDialogKeepsTheMainWindowDisabled) {
         {"RESTART", &RestartDlgWnd, SYS_OpenRestartDialog, 42},
         {"settings", &OptionDlgWnd, SYS_OpenOptionDialog, 101},  // its Cancel button
     };
+    // Either dialog may be answered first: until both are closed the main
+    // window stays disabled and the idle pass counts a dialog as open.
     for (const Case& c : cases) {
-        DialogOpen = 1;
-        c.open();
-        OS_HWND other = *c.wnd;
-        ASSERT_TRUE(OS_IsWindow(other)) << c.other;
-        OS_HWND end = OpenEnd();
-        HL_Click(end, 32);
-        PumpAsTheLoopDoes();
-        SYS_IdlePass();
-        EXPECT_FALSE(OS_IsWindow(end)) << c.other;
-        EXPECT_FALSE(HL_IsEnabled(MainWnd)) << c.other;
-        EXPECT_TRUE(OS_IsWindow(other)) << c.other;
-        HL_Click(other, c.cancelId);
-        PumpAsTheLoopDoes();
-        SYS_IdlePass();
-        EXPECT_FALSE(OS_IsWindow(other)) << c.other;
-        EXPECT_TRUE(HL_IsEnabled(MainWnd)) << c.other;
+        for (bool endFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.other) + (endFirst ? ", END answered first" : ", END answered last"));
+            DialogOpen = 1;
+            c.open();
+            OS_HWND other = *c.wnd;
+            ASSERT_TRUE(OS_IsWindow(other));
+            OS_HWND end = OpenEnd();
+            OS_HWND first = endFirst ? end : other, second = endFirst ? other : end;
+            HL_Click(first, endFirst ? 32 : c.cancelId);
+            PumpAsTheLoopDoes();
+            SYS_IdlePass();
+            EXPECT_FALSE(OS_IsWindow(first));
+            EXPECT_FALSE(HL_IsEnabled(MainWnd));
+            EXPECT_EQ(DialogOpen, 1u);
+            EXPECT_TRUE(OS_IsWindow(second));
+            HL_Click(second, endFirst ? c.cancelId : 32);
+            PumpAsTheLoopDoes();
+            SYS_IdlePass();
+            EXPECT_FALSE(OS_IsWindow(second));
+            EXPECT_TRUE(HL_IsEnabled(MainWnd));
+            EXPECT_EQ(DialogOpen, 0u);
+        }
     }
 }
 
