@@ -4,7 +4,8 @@
 // double-byte character never straddles the end of a display line, hanging
 // punctuation keeps the last full cell of a line, the lines after the first
 // of a speaker's text are indented) apply at the end of every line, and a
-// page holds CellsPerPage cells: what does not fit is dropped.
+// page holds its display lines whole: what lies past the last line is
+// dropped.
 #include "script/sub_message.h"
 
 #include <cstring>
@@ -197,8 +198,12 @@ struct PageLayout {
     }
 };
 
+// The live page starts empty in its slot of the ring.
+void StartPageText(void) { TextStart = TextEnd = (u32)PAGE_CELLS_MAX * BacklogIndex; }
+
 void LayMessage(MaskedText* t) {
-    u32 limit = TextStart + CellsPerPage;
+    u32 cells = (u32)MsgLinesPerPage * MsgLineCells;
+    u32 limit = TextStart + (cells < PAGE_CELLS_MAX ? cells : PAGE_CELLS_MAX);
     PageLayout page = {limit < TEXT_GLYPH_COUNT ? limit : TEXT_GLYPH_COUNT, false, MsgLineCells};
     if (TextEnd < TextStart) TextEnd = TextStart;
     for (Token k = t->Next(); k.Kind != TOKEN_END; k = t->Next()) {
@@ -326,7 +331,7 @@ void NewPage(void) {
     WaitIconSaved = 0;
     TextCellsDrawn = 0;
     WindowRedraw = TextRedraw = LayerAnimSticky = 1;
-    TextStart = TextEnd = (u32)CellsPerPage * BacklogIndex;
+    StartPageText();
     TextColor = DefaultTextColor;
 }
 
@@ -367,7 +372,7 @@ void CMD_MESSAGE(void) {
     // 2. The page's text starts anew (and so does its rasterising).
     if (PageStartPending) {
         PageStartPending = 0;
-        TextStart = TextEnd = (u32)CellsPerPage * BacklogIndex;
+        StartPageText();
         TextCellsDrawn = 0;
         TextColor = DefaultTextColor;
         if (SpeakerClosed) {
@@ -570,7 +575,7 @@ void CMD_MSGWINDOWON(void) {
     MsgScriptShown = 1;
     if (PageHasText) {
         WindowRedraw = TextRedraw = LayerAnimSticky = 1;
-        TextCellsShown = (u8)TextCellsDrawn;
+        TextCellsShown = (u16)TextCellsDrawn;
     }
 }
 
