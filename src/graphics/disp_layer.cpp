@@ -319,13 +319,14 @@ void DISP_StartKeyPath(u16 layer) {
         for (u32 a = 0; a < 3; a++) {
             dir[a][k - 1] = pos[a][k - 1] < pos[a][k] ? 1 : 0;
             dist[a][k - 1] = Magnitude(pos[a][k], pos[a][k - 1]);
-            i64 prev = rot[a][k - 1];
+            // The stored delta is a signed angle.
+            i64 prev = rot[a][k - 1], d = (i32)delta[a][k - 1];
             if (mode[a][k - 1] == 0)
                 rot[a][k] = rot[a][k - 1];
             else if (mode[a][k - 1] == 1)
-                rot[a][k] = DISP_WrapAngle(prev + delta[a][k - 1]);
+                rot[a][k] = DISP_WrapAngle(prev + d);
             else
-                rot[a][k] = DISP_WrapAngle(prev - (i64)delta[a][k - 1]);
+                rot[a][k] = DISP_WrapAngle(prev - d);
         }
         l.KeySegTime[k - 1] = l.KeyTime[k] - l.KeyTime[k - 1];
     }

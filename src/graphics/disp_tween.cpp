@@ -279,7 +279,8 @@ void DISP_PathTransform(void) {
         if (keyPos[a][s] != keyPos[a][s + 1]) *pos[a] = Along(keyPos[a][s], keyDist[a][s], keyDir[a][s], es, seg);
         // Mode 0 holds the angle; 1 adds, any other subtracts.
         if (keyMode[a][s] == 0 || keyDelta[a][s] == 0) continue;
-        i64 d = seg ? (i64)Progress(keyDelta[a][s], es, seg) : keyDelta[a][s];
+        // The stored delta is a signed angle, turned like a rotation's.
+        i64 delta = (i32)keyDelta[a][s], d = seg ? delta * es / seg : delta;
         *rot[a] = DISP_WrapAngle(keyMode[a][s] == 1 ? (i64)keyRot[a][s] + d : (i64)keyRot[a][s] - d);
     }
 }
