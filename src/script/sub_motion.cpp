@@ -366,6 +366,7 @@ void CMD_CLIP(void) {
     l.ClipW = w;
     l.ClipH = h;
     l.ClipOn = 1;
+    l.PoseChanged = 1;
 }
 
 void CMD_CLIPOFF(void) {
