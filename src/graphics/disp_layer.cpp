@@ -38,7 +38,8 @@ void DISP_SlotFromHeader(u16 slot, const u8* header) {
     s.HasAlpha = (mode == 0 || mode == 2) ? 0 : 1;
     s.Width = BE16(header + 4);
     s.Height = BE16(header + 6);
-    if (mode == 0 || mode == 2 || mode == 6 || mode == 7) {
+    // Only modes 1 and 3 keep their stored part alone.
+    if (mode != 1 && mode != 3) {
         s.SubX = s.SubY = 0;
         s.SubW = s.Width;
         s.SubH = s.Height;

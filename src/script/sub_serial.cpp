@@ -54,11 +54,9 @@ u32 FrameBytesOf(const char* path) {
     int ok = OS_ReadFile(f, head, sizeof head, &done);
     OS_CloseFile(f);
     if (!ok) return 0;
-    // Only the header was read: data that the check finds short are not
-    // looked at yet.
+    // Only the header was read, which is all the check looks at.
     BpxPicture pic;
-    u32 problem = DISP_CheckPicture(head, done, &pic);
-    if (problem != BPX_OK && problem != BPX_SHORT_DATA) return 0;
+    if (DISP_CheckPicture(head, done, &pic) != BPX_OK) return 0;
     return pic.PixelCount * 4 + BPX_HEADER_SIZE;
 }
 
