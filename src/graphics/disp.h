@@ -102,6 +102,11 @@ void DISP_PlaceSlot(u16 layer, u16 slot);
 void DISP_SetPageSlots(u16 layer);
 // An angle brought into 0 to 35999.
 i32 DISP_WrapAngle(i64 v);
+// The low 32 bits of v: the layer state's positions and sizes wrap in two's
+// complement, as 32-bit arithmetic leaves them.
+inline i32 DISP_Wrap(i64 v) { return (i32)(u32)(u64)v; }
+// The distance between a and b.
+inline u32 DISP_Magnitude(i32 a, i32 b) { return (u32)(a > b ? (i64)a - b : (i64)b - a); }
 
 // The armed effects of one kind start at NowMs (every armed axis, from the
 // layer's state now), as the commit starts them on a layer with a picture.

@@ -120,8 +120,6 @@ struct ChoiceRowRec {
     i32 TopY, BottomY;  // screen rows of the bar for the hit tests
     u32* Image;         // the composed bar
     i32 X, Row;         // where the bar's bottom-left pixel is drawn: column and memory row
-    i32 TintX, TintRow; // the bottom-left pixel of its inner area
-    i32 Offset;         // Row * 640 + X
 };
 
 #define DISP_GLOBALS_CHOICES(G, A)                   \
@@ -584,14 +582,8 @@ extern const BlitKernelSet DISP_Avx2Kernels;  // only for processors with AVX2
     G(u32*, BlitDst, nullptr)                            \
     G(const u32*, BlitSrc, nullptr)                      \
     G(i32, BlitWidth, 0)                                 \
-    G(i32, BlitSrcSkip, 0)                               \
-    G(i32, BlitColShift, 0)                              \
-    G(i32, BlitRowShift, 0)                              \
-    G(i32, BlitSkipToRow, 0)                             \
     G(const u8*, MaskRow, nullptr)                       \
     G(i32, QuakeRowTop, 0)                               \
-    G(i32, QuakeRowEndUp, 0)                             \
-    G(i32, QuakeRowEndDown, 0)                           \
     G(i32, SavedPosX, 0)                                 \
     G(i32, SavedPosY, 0)                                 \
     G(i32, SavedPosZ, 0)                                 \

@@ -15,6 +15,7 @@
 #include "script/sub_globals.h"
 #include "script/sub_layer.h"
 #include "script/sub_operand.h"
+#include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
 
