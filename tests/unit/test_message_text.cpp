@@ -211,6 +211,21 @@ TEST_F(MessageText, SpeakerNamesTakeTheirColourFromTheLastEqualEntry) {
     EXPECT_EQ(ScriptPc, ScriptLength) << "the name's message ran with it";
 }
 
+// An empty speaker name matches no colour entry, not even the unused ones
+// (whose texts are empty): the default colour stays.
+TEST_F(MessageText, AnEmptySpeakerNameKeepsTheDefaultColour) {
+    DefaultTextColor = 0x00ABCDEF;
+    for (NameColorRec& r : NameColorTable) r = NameColorRec{};
+    NameColorTable[5].Color = 0x00010101;
+    Code c;
+    Speaker(c, Text(""), Text("a"));
+    Play(100, c);
+    Steps(1);
+    EXPECT_EQ(NameCells, 0u);
+    EXPECT_EQ(DefaultTextColor, 0x00ABCDEFu);
+    EXPECT_EQ(Cell(0).Color, 0x00ABCDEFu);
+}
+
 TEST_F(MessageText, ANameRecordColoursItsCells) {
     SetField(NameTable[1].Name, "アキラ");
     NameTable[1].Color = 0x00FFD0A0;
