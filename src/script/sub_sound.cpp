@@ -12,6 +12,8 @@
 
 namespace {
 
+// The sound commands invert ScriptYield (SUB_ToggleYield); the movie commands leave it as it is.
+
 // "%s%s.EXT" with bounds: a path that does not fit is left empty, which
 // fails to open like a missing file.
 void SetPath(SndChannel& c, const char* folder, const char* name, const char* ext) {
