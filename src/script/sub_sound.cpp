@@ -6,13 +6,12 @@
 #include "platform/os_file.h"
 #include "script/sub_globals.h"
 #include "script/sub_operand.h"
-#include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "sound/snd_globals.h"
 
 namespace {
 
-// The sound commands invert ScriptYield (SUB_ToggleYield); the movie commands leave it as it is.
+void Toggle(void) { ScriptYield = 1 - ScriptYield; }
 
 // "%s%s.EXT" with bounds: a path that does not fit is left empty, which
 // fails to open like a missing file.
@@ -26,7 +25,7 @@ void Effect(u32 SndChannel::*request, bool fade) {
     SUB_CtxArgString();
     u8 i = SUB_CtxArgIndex();
     i32 ms = fade ? SUB_CtxArgLong() : 0;
-    SUB_ToggleYield();
+    Toggle();
     if (i >= SND_EFFECT_COUNT) return;
     SndChannel& c = SndChannels[i];
     if (fade) c.FadeTimeRequest = (u32)ms;
@@ -37,7 +36,7 @@ void Effect(u32 SndChannel::*request, bool fade) {
 void Voice(u32 SndChannel::*request) {
     SUB_CtxArgString();
     u8 i = SUB_CtxArgIndex();
-    SUB_ToggleYield();
+    Toggle();
     // Voices are not played while skipping.
     if (HoldSkip || SkipMode || i >= SND_VOICE_COUNT) return;
     SndChannel& c = SndChannels[SND_VOICE_FIRST + i];
@@ -52,7 +51,7 @@ void Music(u32 SndChannel::*request, bool fade, u32 cue) {
     u8 e = SUB_CtxArgByte();
     u8 i = SUB_CtxArgIndex();
     i32 ms = fade ? SUB_CtxArgLong() : 0;
-    SUB_ToggleYield();
+    Toggle();
     if (i >= SND_BGM_COUNT || e >= BGM_ENTRY_COUNT) return;
     SndChannel& c = SndChannels[SND_BGM_FIRST + i];
     BgmLoopStateRec& m = BgmLoopState[i];
@@ -94,12 +93,12 @@ void CMD_SEWAITFADE(void) { Effect(&SndChannel::FadeInOnceWaitRequest, true); }
 
 void CMD_SESTOP(void) {
     u8 i = SUB_CtxArgIndex();
-    SUB_ToggleYield();
+    Toggle();
     if (i < SND_EFFECT_COUNT) SndChannels[i].StopRequest = 1;
 }
 
 void CMD_SESTOPALL(void) {
-    SUB_ToggleYield();
+    Toggle();
     // Channels 8 and 9 keep playing.
     for (u32 k = 0; k < 8; k++) SndChannels[k].StopRequest = 1;
 }
@@ -107,13 +106,13 @@ void CMD_SESTOPALL(void) {
 void CMD_SEFADEOUT(void) {
     u8 i = SUB_CtxArgIndex();
     i32 ms = SUB_CtxArgLong();
-    SUB_ToggleYield();
+    Toggle();
     if (i < SND_EFFECT_COUNT) FadeOut(i, (u32)ms);
 }
 
 void CMD_SEFADEOUTALL(void) {
     i32 ms = SUB_CtxArgLong();
-    SUB_ToggleYield();
+    Toggle();
     for (u32 k = 0; k < SND_EFFECT_COUNT; k++) FadeOut(k, (u32)ms);
 }
 
@@ -130,36 +129,36 @@ void CMD_BGMCUE(void) { Music(&SndChannel::PlayOnceRequest, false, 1); }
 
 void CMD_BGMSTOP(void) {
     u8 i = SUB_CtxArgIndex();
-    SUB_ToggleYield();
+    Toggle();
     if (i < SND_BGM_COUNT) SndChannels[SND_BGM_FIRST + i].StopRequest = 1;
 }
 
 void CMD_BGMSTOPALL(void) {
-    SUB_ToggleYield();
+    Toggle();
     for (u32 k = SND_BGM_FIRST; k < SND_CHANNEL_COUNT; k++) SndChannels[k].StopRequest = 1;
 }
 
 void CMD_BGMFADEOUT(void) {
     u8 i = SUB_CtxArgIndex();
     i32 ms = SUB_CtxArgLong();
-    SUB_ToggleYield();
+    Toggle();
     if (i < SND_BGM_COUNT) FadeOut(SND_BGM_FIRST + i, (u32)ms);
 }
 
 void CMD_BGMFADEOUTALL(void) {
     i32 ms = SUB_CtxArgLong();
-    SUB_ToggleYield();
+    Toggle();
     for (u32 k = SND_BGM_FIRST; k < SND_CHANNEL_COUNT; k++) FadeOut(k, (u32)ms);
 }
 
 void CMD_BGMSTART(void) {
     u8 i = SUB_CtxArgIndex();
-    SUB_ToggleYield();
+    Toggle();
     if (i < SND_BGM_COUNT) BgmLoopState[i].StartCueRequest = 1;
 }
 
 void CMD_BGMSTARTALL(void) {
-    SUB_ToggleYield();
+    Toggle();
     for (BgmLoopStateRec& m : BgmLoopState) m.StartCueRequest = 1;
 }
 
