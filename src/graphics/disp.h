@@ -17,7 +17,7 @@ struct BpxHeader {
 struct BpxPicture {
     BpxHeader Header;
     u32 HasAlpha;     // 1 unless the mode is 0 or 2
-    u32 WholeCanvas;  // modes 0, 2, 6 and 7 decode into the whole canvas
+    u32 WholeCanvas;  // every mode but 1 and 3 decodes into the whole canvas
     u32 Count;        // values per plane: SubW * SubH
     u32 PixelCount;   // pixels decoded: the canvas, or the stored part
 };
@@ -26,7 +26,7 @@ struct BpxPicture {
 enum BpxProblem {
     BPX_OK,
     BPX_SHORT_HEADER,    // shorter than its header
-    BPX_UNKNOWN_MODE,    // a mode above 7
+    BPX_UNKNOWN_MODE,    // a mode above 7 (the encoder's refusal; a picture of it is cleared)
     BPX_MASK_BODY,       // a mask (mode 4 or 5) where a picture is wanted
     BPX_PART_OUTSIDE,    // the stored part does not lie inside the canvas
     BPX_TOO_LARGE,       // more pixels than the system decodes
@@ -42,11 +42,12 @@ const char* DISP_BpxProblemText(u32 problem);
 
 // Takes the header apart; 0 when the file is shorter than the header.
 u32 DISP_ReadBpxHeader(const u8* file, u32 size, BpxHeader* h);
-// Checks a picture file of size bytes: mode, stored part, size limit and the
-// data that the fixed-size modes need.  Fills pic; returns a BpxProblem.
+// Checks a picture file of size bytes: a picture mode, a placed part inside
+// its canvas, the size limit.  Fills pic; returns a BpxProblem.
 u32 DISP_CheckPicture(const u8* file, u32 size, BpxPicture* pic);
 // Unpacks a checked picture with the parameter set into dst, which holds
-// pic->PixelCount pixels.  Returns BPX_OK or BPX_SHORT_DATA.
+// pic->PixelCount pixels: data that end early leave the rest of dst as it
+// was, a mode above 7 clears dst.  Returns BPX_OK.
 u32 DISP_DecodePicture(UnpackParams* p, const u8* file, u32 size, const BpxPicture* pic, u8* dst);
 // Checks a mask file: its header, and the data of a mode 4 mask.  Masks of
 // another mode are accepted and leave the mask as it was.
@@ -101,6 +102,11 @@ void DISP_PlaceSlot(u16 layer, u16 slot);
 void DISP_SetPageSlots(u16 layer);
 // An angle brought into 0 to 35999.
 i32 DISP_WrapAngle(i64 v);
+// The low 32 bits of v: the layer state's positions and sizes wrap in two's
+// complement, as 32-bit arithmetic leaves them.
+inline i32 DISP_Wrap(i64 v) { return (i32)(u32)(u64)v; }
+// The distance between a and b.
+inline u32 DISP_Magnitude(i32 a, i32 b) { return (u32)(a > b ? (i64)a - b : (i64)b - a); }
 
 // The armed effects of one kind start at NowMs (every armed axis, from the
 // layer's state now), as the commit starts them on a layer with a picture.

@@ -84,7 +84,7 @@ void SUB_PageNext(void) {
     if (PageHasText && TextSpeed != 0 && TextCellsShown != TextCellsDrawn) {
         if (!SkipUnreadAllowed && !MsgAlreadyRead) return;
         MsgTextWait = 0;
-        TextCellsShown = (u8)TextCellsDrawn;
+        TextCellsShown = (u16)TextCellsDrawn;
         return;
     }
     MainWait = 0;

@@ -9,6 +9,7 @@
 #include "platform/os_misc.h"
 #include "script/sub_globals.h"
 #include "script/sub_syssave.h"
+#include "shared/cp932.h"
 #include "shell/sys_globals.h"
 #include "sound/snd_globals.h"
 
@@ -65,9 +66,6 @@ void PutPiece(u32* bar, const BarForm& f, const PieceView& p, i32 x) {
         for (i32 c = 0; c < p.W && x + c < f.W; c++) bar[(size_t)r * f.W + x + c] = p.Px[(size_t)r * p.W + c];
 }
 
-bool LeadByte(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool TrailByte(u8 b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // Replaces the box of the last glyph (w columns) in the bar at x, top-down
 // row y with pixels of colour and alpha = the coverage byte.
 void StampGlyph(u32* bar, const BarForm& f, i32 x, i32 y, i32 w, u32 color) {
@@ -93,12 +91,10 @@ void PutText(u32* bar, const BarForm& f, const u8* text, bool dim) {
     for (u32 i = 0; i < CHOICE_TEXT_SIZE && text[i];) {
         if (text[i] == 0xFF) {
             i += i + 1 < CHOICE_TEXT_SIZE && text[i + 1] == 2 ? 5 : 2;
-        } else if (i + 1 < CHOICE_TEXT_SIZE && LeadByte(text[i]) && TrailByte(text[i + 1])) {
-            i += 2;
-            cells += 2;
         } else {
-            i++;
-            cells++;
+            u32 w = CP932_CharBytes(text, i, CHOICE_TEXT_SIZE);
+            i += w;
+            cells += (i32)w;
         }
     }
     const i32 x0 = f.Left.W + (((i32)ChoiceBarPieces - cells) * h >> 1), y = f.TextTop;
@@ -117,7 +113,7 @@ void PutText(u32* bar, const BarForm& f, const u8* text, bool dim) {
                 i += n == 2 ? 5 : 2;
                 continue;
             }
-            bool pair = i + 1 < CHOICE_TEXT_SIZE && LeadByte(c) && TrailByte(text[i + 1]);
+            bool pair = CP932_CharBytes(text, i, CHOICE_TEXT_SIZE) == 2;
             i32 w = pair ? size : h;
             bool space = pair ? (c == 0x81 && text[i + 1] == 0x40) : c == 0x20;
             if (!space) {
@@ -201,18 +197,12 @@ void DISP_SelectMake(void) {
         r.Row = y0 + (i32)(n - 1 - c) * (hb + 4);
         r.X = x;
         r.Image = img ? img + (size_t)c * nf.W * nf.H : nullptr;
-        r.TintX = x + nf.InnerDX;
-        r.TintRow = r.Row + (hb - nf.InnerDY - nf.InnerH);
-        r.Offset = r.Row * SCREEN_W + r.X;
         ChoiceRowRec& h = ChoiceHiRow[c];
         h.TopY = r.TopY - hiShift;
         h.BottomY = h.TopY + hh;
         h.Row = r.Row - hiShift;
         h.X = hiX;
         h.Image = hiImg ? hiImg + (size_t)c * hf.W * hf.H : nullptr;
-        h.TintX = hiX + hf.InnerDX;
-        h.TintRow = h.Row + (hh - hf.InnerDY - hf.InnerH);
-        h.Offset = h.Row * SCREEN_W + h.X;
     }
     ChoiceLeftX = (SCREEN_W - hf.W) >> 1;
     ChoiceRightX = ChoiceLeftX + hf.W;

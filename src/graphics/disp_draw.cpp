@@ -18,12 +18,10 @@
 #define SCREEN_W 640
 #define SCREEN_H 480
 
-static i32 Wrap(i64 v) { return (i32)(u32)(u64)v; }
-static i64 Abs64(i64 v) { return v < 0 ? -v : v; }
 static i64 Max64(i64 a, i64 b) { return a > b ? a : b; }
 static i64 Min64(i64 a, i64 b) { return a < b ? a : b; }
 
-// A pointer to pixel `at` of a block, kept as a plain address: the Part's
+// A pointer to pixel `at` of a block, kept as a plain address: the
 // placement pointers may lie outside the block when nothing is drawn.
 template <typename T>
 static T* At(T* base, i64 at) {
@@ -136,9 +134,8 @@ static void DrawPlain(const LayerStateRec& l, const ImageSlotRec& s) {
     i64 skip = d < 0 ? -d : 0;
     i64 width = x0 + w < rightEx ? w - skip : rightEx - x0 - skip;
     if (l.QuakeActiveX && l.QuakeSideX == 0 && !(x0 + w < rightEx)) width -= l.QuakeOffsetX;
-    ClipLeft = Wrap(left);
-    ClipRightEx = Wrap(rightEx);
-    BlitColShift = Wrap(Abs64(d));
+    ClipLeft = DISP_Wrap(left);
+    ClipRightEx = DISP_Wrap(rightEx);
     // No pixel at or right of the window's right edge (the quake's offset
     // included), none off the screen, none outside the mask.
     i64 screenX = l.ClipOn ? l.ClipX : 0;
@@ -172,9 +169,7 @@ static void DrawPlain(const LayerStateRec& l, const ImageSlotRec& s) {
         i64 off = l.QuakeOffsetY;
         rowTop = l.QuakeSideY == 0 ? top - off : top + off;
         y0 = s.QuakeDrawY;
-        QuakeRowTop = Wrap(rowTop);
-        QuakeRowEndUp = Wrap(bottom + off);
-        QuakeRowEndDown = Wrap(bottom - off);
+        QuakeRowTop = DISP_Wrap(rowTop);
         // The band that the shaken picture uncovers keeps what lies below:
         // at the bottom of the window on side 0, at the top on side 1.
         if (l.QuakeSideY == 0) {
@@ -184,19 +179,16 @@ static void DrawPlain(const LayerStateRec& l, const ImageSlotRec& s) {
             kHigh = Min64(bottom + off - rowTop, l.QuakeRowY);
         }
     }
-    ClipTop = Wrap(top);
-    ClipBottom = Wrap(bottom);
-    BlitRowShift = Wrap(Abs64(rowTop - y0));
-    BlitSkipToRow = Wrap(rowTop - y0 - 1);
+    ClipTop = DISP_Wrap(top);
+    ClipBottom = DISP_Wrap(bottom);
     i64 screenRow = l.ClipOn ? (i64)l.ClipTop - l.ClipH : 0;
     i64 shift = y0 - rowTop;  // window row of image row 0
     kLow = Max64(Max64(kLow, shift), Max64(0, -screenRow));
     kHigh = Min64(Min64(kHigh, shift + h), SCREEN_H - screenRow);
     if (maskWipe) kHigh = Min64(kHigh, MASK_HEIGHT);
 
-    // The Part's placement values, and the rectangle the blitters walk.
-    BlitSrcSkip = Wrap(skip);
-    BlitWidth = width > 0 ? Wrap(width) : 0;
+    // The placement values, and the rectangle the blitters walk.
+    BlitWidth = width > 0 ? DISP_Wrap(width) : 0;
     BlitSrc = pixels ? At(pixels, skip) : nullptr;
     BlitDst = At(BackBuffer, screenRow * SCREEN_W + screenX + colFirst);
     MaskRow = l.MaskPtr ? At((const u8*)l.MaskPtr, colFirst) : nullptr;
@@ -228,9 +220,9 @@ void DISP_DrawLayer(void) {
     SavedPosX = l.PosX;
     SavedPosY = l.PosY;
     SavedPosZ = l.PosZ;
-    if (l.SwayActiveX) l.PosX = Wrap(l.SwaySignX == 1 ? (i64)l.PosX + l.SwayOffsetX : (i64)l.PosX - l.SwayOffsetX);
-    if (l.SwayActiveY) l.PosY = Wrap(l.SwaySignY == 1 ? (i64)l.PosY + l.SwayOffsetY : (i64)l.PosY - l.SwayOffsetY);
-    if (l.SwayActiveZ) l.PosZ = Wrap(l.SwaySignZ == 1 ? (i64)l.PosZ + l.SwayOffsetZ : (i64)l.PosZ - l.SwayOffsetZ);
+    if (l.SwayActiveX) l.PosX = DISP_Wrap(l.SwaySignX == 1 ? (i64)l.PosX + l.SwayOffsetX : (i64)l.PosX - l.SwayOffsetX);
+    if (l.SwayActiveY) l.PosY = DISP_Wrap(l.SwaySignY == 1 ? (i64)l.PosY + l.SwayOffsetY : (i64)l.PosY - l.SwayOffsetY);
+    if (l.SwayActiveZ) l.PosZ = DISP_Wrap(l.SwaySignZ == 1 ? (i64)l.PosZ + l.SwayOffsetZ : (i64)l.PosZ - l.SwayOffsetZ);
     // 2 to 4. A moved, turned, zoomed or row-interleaved layer goes to the
     // rasterisers.
     bool transformed = l.PosX != 0 || l.PosY != 0 || l.PosZ != l.Focal || l.RotX != 0 || l.RotY != 0 ||

@@ -21,7 +21,11 @@ struct GlyphRec {
     u8 Byte1, Byte2;
 };
 #define BACKLOG_PAGE_COUNT 100
-#define PAGE_CELLS_MAX 186   // cells of text a page holds at most
+// One page of the ring: L display lines of 2(C + 1) half cells each (the
+// line rules fill the last cell pair of a line, so a page of L lines of C
+// full-width characters needs more than 2LC cells).  With 2LC at most 186
+// and L at most 255, L x 2(C + 1) = 2LC + 2L never exceeds 512.
+#define PAGE_CELLS_MAX 512
 #define NAME_PAGE_CELLS 40   // cells of a speaker name
 #define TEXT_GLYPH_COUNT (BACKLOG_PAGE_COUNT * PAGE_CELLS_MAX)
 #define NAME_GLYPH_COUNT (BACKLOG_PAGE_COUNT * NAME_PAGE_CELLS)
@@ -52,7 +56,7 @@ struct MsgLayoutRec {
     G(u32, TextStart, 0)                              \
     G(u32, TextEnd, 0)                                \
     G(u32, TextCellsDrawn, 0)                         \
-    G(u8, TextCellsShown, 0)                          \
+    G(u16, TextCellsShown, 0)                         \
     G(u32, TextRevealTime, 0)                         \
     G(u32, TextShowAll, 0)                            \
     G(u32, NameStart, 0)                              \
@@ -116,8 +120,6 @@ struct ChoiceRowRec {
     i32 TopY, BottomY;  // screen rows of the bar for the hit tests
     u32* Image;         // the composed bar
     i32 X, Row;         // where the bar's bottom-left pixel is drawn: column and memory row
-    i32 TintX, TintRow; // the bottom-left pixel of its inner area
-    i32 Offset;         // Row * 640 + X
 };
 
 #define DISP_GLOBALS_CHOICES(G, A)                   \
@@ -594,14 +596,8 @@ void DISP_TexelsPlain(u32* dst, const TexelRun* run, u32 n);
     G(u32*, BlitDst, nullptr)                            \
     G(const u32*, BlitSrc, nullptr)                      \
     G(i32, BlitWidth, 0)                                 \
-    G(i32, BlitSrcSkip, 0)                               \
-    G(i32, BlitColShift, 0)                              \
-    G(i32, BlitRowShift, 0)                              \
-    G(i32, BlitSkipToRow, 0)                             \
     G(const u8*, MaskRow, nullptr)                       \
     G(i32, QuakeRowTop, 0)                               \
-    G(i32, QuakeRowEndUp, 0)                             \
-    G(i32, QuakeRowEndDown, 0)                           \
     G(i32, SavedPosX, 0)                                 \
     G(i32, SavedPosY, 0)                                 \
     G(i32, SavedPosZ, 0)                                 \

@@ -168,6 +168,7 @@ struct SimdKernels {
     // left alone (outgoing) whatever the mask, as at the position itself.
     struct Wipe {
         R Off, Soft, Weight;
+        R CopyBelow;  // the outgoing page is copied where e < CopyBelow
         bool Late;
         i64 Step;
         i32 SoftValue, WeightValue;
@@ -176,6 +177,7 @@ struct SimdKernels {
             Off = V::Set32((u32)(i32)(s - 256));
             Soft = V::Set32((u32)w->Soft);
             Weight = V::Set32((u32)w->Weight);
+            CopyBelow = V::Set32(w->Soft == 0 ? 1u : 0u);
             Late = in ? s >= w->Soft : s > w->Soft;
             Step = w->Step;
             SoftValue = w->Soft;
@@ -196,7 +198,7 @@ struct SimdKernels {
         R e = V::Add32(m, w.Off);
         R band;
         if (w.Late) {
-            *copy = V::Gt32(z, e);
+            *copy = V::Gt32(w.CopyBelow, e);
             band = V::AndNot(*copy, V::Gt32(w.Soft, e));
         } else {
             band = V::Gt32(e, z);

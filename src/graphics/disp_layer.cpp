@@ -10,10 +10,6 @@
 
 static u16 BE16(const u8* p) { return (u16)(p[0] << 8 | p[1]); }
 
-static u32 Magnitude(i32 a, i32 b) { return (u32)(a > b ? (i64)a - b : (i64)b - a); }
-
-static i32 Wrap(i64 v) { return (i32)(u32)(u64)v; }
-
 void DISP_SetPageSlots(u16 layer) {
     u32 page = LayerState[layer].Page & 1;
     LayerSlotBase = (u16)(2 * layer);
@@ -38,7 +34,8 @@ void DISP_SlotFromHeader(u16 slot, const u8* header) {
     s.HasAlpha = (mode == 0 || mode == 2) ? 0 : 1;
     s.Width = BE16(header + 4);
     s.Height = BE16(header + 6);
-    if (mode == 0 || mode == 2 || mode == 6 || mode == 7) {
+    // Only modes 1 and 3 keep their stored part alone.
+    if (mode != 1 && mode != 3) {
         s.SubX = s.SubY = 0;
         s.SubW = s.Width;
         s.SubH = s.Height;
@@ -72,8 +69,8 @@ static void QuadGeometry(ImageSlotRec& s, i32 centreX) {
     // difference of its margins, towards the left (the top) either way.
     i32 a = s.SubX, b = s.Width - s.SubX - s.SubW;
     i32 c = s.SubY, d = s.Height - s.SubY - s.SubH;
-    s.PivotX = centreX - (i32)(Magnitude(b, a) >> 1);
-    s.PivotY = 239 - (i32)(Magnitude(d, c) >> 1);
+    s.PivotX = centreX - (i32)(DISP_Magnitude(b, a) >> 1);
+    s.PivotY = 239 - (i32)(DISP_Magnitude(d, c) >> 1);
     u32 cols = ((u32)w + 31) / 32, rows = ((u32)h + 31) / 32;
     s.TileCols = cols ? cols : 1;
     s.TileRows = rows ? rows : 1;
@@ -91,11 +88,11 @@ void DISP_PivotSetup(u16 slot, i32 x, i32 y) {
     ImageSlotRec& s = ImageSlot[slot];
     // The pivot sits one pixel left of where the centre would.
     QuadGeometry(s, 318);
-    i32 px = Wrap((i64)x - s.SubX), py = Wrap((i64)y - s.SubY);
-    s.CornerX[0] = s.CornerX[3] = Wrap(-(i64)px);
-    s.CornerX[1] = s.CornerX[2] = Wrap((i64)s.SubW - px);
-    s.CornerY[0] = s.CornerY[1] = Wrap((i64)s.SubH - 1 - py);
-    s.CornerY[2] = s.CornerY[3] = Wrap(-(i64)py);
+    i32 px = DISP_Wrap((i64)x - s.SubX), py = DISP_Wrap((i64)y - s.SubY);
+    s.CornerX[0] = s.CornerX[3] = DISP_Wrap(-(i64)px);
+    s.CornerX[1] = s.CornerX[2] = DISP_Wrap((i64)s.SubW - px);
+    s.CornerY[0] = s.CornerY[1] = DISP_Wrap((i64)s.SubH - 1 - py);
+    s.CornerY[2] = s.CornerY[3] = DISP_Wrap(-(i64)py);
 }
 
 void DISP_ReleaseSerial(u16 layer) {
@@ -219,7 +216,7 @@ static void StartMove(u32* armed, u32* active, i32* start, i32 pos, i32 target, 
     *start = pos;
     *active = 1;
     *dir = pos < target ? 1 : 0;
-    *dist = Magnitude(target, pos);
+    *dist = DISP_Magnitude(target, pos);
     *time = NowMs;
 }
 
@@ -246,9 +243,9 @@ static void StartQuake(const QuakeAxis& q, bool picture) {
     if (!*q.Armed) return;
     *q.Armed = 0;
     if (!picture) return;
-    *q.DrawAt = Wrap((i64)q.Draw + q.Amp);
-    *q.View0At = Wrap((i64)q.View0 + q.Amp);
-    *q.View1At = Wrap((i64)q.View1 + q.Amp);
+    *q.DrawAt = DISP_Wrap((i64)q.Draw + q.Amp);
+    *q.View0At = DISP_Wrap((i64)q.View0 + q.Amp);
+    *q.View1At = DISP_Wrap((i64)q.View1 + q.Amp);
     *q.Active = 1;
     *q.Side = 0;
     *q.Offset = 0;
@@ -289,7 +286,7 @@ static void StartZoom(LayerStateRec& l, bool picture) {
     if (!picture) return;
     l.ZoomActive = 1;
     l.ZoomDir = l.ZoomStartSize < l.ZoomTargetSize ? 1 : 0;
-    l.ZoomDist = Magnitude(l.ZoomTargetSize, l.ZoomStartSize);
+    l.ZoomDist = DISP_Magnitude(l.ZoomTargetSize, l.ZoomStartSize);
     l.ZoomStartTime = NowMs;
 }
 
@@ -318,14 +315,15 @@ void DISP_StartKeyPath(u16 layer) {
     for (u32 k = 1; k < count; k++) {
         for (u32 a = 0; a < 3; a++) {
             dir[a][k - 1] = pos[a][k - 1] < pos[a][k] ? 1 : 0;
-            dist[a][k - 1] = Magnitude(pos[a][k], pos[a][k - 1]);
-            i64 prev = rot[a][k - 1];
+            dist[a][k - 1] = DISP_Magnitude(pos[a][k], pos[a][k - 1]);
+            // The stored delta is a signed angle.
+            i64 prev = rot[a][k - 1], d = (i32)delta[a][k - 1];
             if (mode[a][k - 1] == 0)
                 rot[a][k] = rot[a][k - 1];
             else if (mode[a][k - 1] == 1)
-                rot[a][k] = DISP_WrapAngle(prev + delta[a][k - 1]);
+                rot[a][k] = DISP_WrapAngle(prev + d);
             else
-                rot[a][k] = DISP_WrapAngle(prev - (i64)delta[a][k - 1]);
+                rot[a][k] = DISP_WrapAngle(prev - d);
         }
         l.KeySegTime[k - 1] = l.KeyTime[k] - l.KeyTime[k - 1];
     }
@@ -341,9 +339,9 @@ void DISP_StartPanPath(u16 layer) {
     u32 count = l.PanPathCount < PATH_TABLE_SIZE ? l.PanPathCount : PATH_TABLE_SIZE;
     for (u32 k = 0; k + 1 < count; k++) {
         l.PanPathDirX[k] = l.PanPathX[k] < l.PanPathX[k + 1] ? 1 : 0;
-        l.PanPathDistX[k] = Magnitude(l.PanPathX[k + 1], l.PanPathX[k]);
+        l.PanPathDistX[k] = DISP_Magnitude(l.PanPathX[k + 1], l.PanPathX[k]);
         l.PanPathDirY[k] = l.PanPathY[k] < l.PanPathY[k + 1] ? 1 : 0;
-        l.PanPathDistY[k] = Magnitude(l.PanPathY[k + 1], l.PanPathY[k]);
+        l.PanPathDistY[k] = DISP_Magnitude(l.PanPathY[k + 1], l.PanPathY[k]);
         l.PanPathSegTime[k] = l.PanPathTime[k + 1] - l.PanPathTime[k];
     }
     l.PanPathActive = 1;
@@ -494,12 +492,12 @@ static void FinishEffects(u16 layer) {
 
     if (l.PanActiveX) {
         l.ViewX0 = l.PanTargetX;
-        l.ViewX1 = Wrap((i64)l.PanTargetX + 640);
+        l.ViewX1 = DISP_Wrap((i64)l.PanTargetX + 640);
         l.PanActiveX = 0;
     }
     if (l.PanActiveY) {
         l.ViewY0 = l.PanTargetY;
-        l.ViewY1 = Wrap((i64)l.PanTargetY + 480);
+        l.ViewY1 = DISP_Wrap((i64)l.PanTargetY + 480);
         l.PanActiveY = 0;
     }
     l.QuakeActiveX = l.QuakeActiveY = 0;
@@ -516,13 +514,13 @@ static void FinishEffects(u16 layer) {
     const u32 rotDir[3] = {l.RotDirX, l.RotDirY, l.RotDirZ};
     for (u32 a = 0; a < 3; a++) {
         if (!*rotActive[a]) continue;
-        *rot[a] = CompleteAngle(Wrap(rotDir[a] == 1 ? (i64)rotStart[a] - rotDelta[a] : (i64)rotStart[a] + rotDelta[a]));
+        *rot[a] = CompleteAngle(DISP_Wrap(rotDir[a] == 1 ? (i64)rotStart[a] - rotDelta[a] : (i64)rotStart[a] + rotDelta[a]));
         *rotActive[a] = 0;
     }
     for (u32 a = 0; a < 3; a++) {
         if (!*spinActive[a]) continue;
         *rot[a] =
-            CompleteAngle(Wrap(rotDir[a] == 1 ? (i64)spinStart[a] - spinAngle[a] : (i64)spinStart[a] + spinAngle[a]));
+            CompleteAngle(DISP_Wrap(rotDir[a] == 1 ? (i64)spinStart[a] - spinAngle[a] : (i64)spinStart[a] + spinAngle[a]));
         *spinActive[a] = 0;
     }
     if (l.ZoomActive) {
@@ -543,9 +541,9 @@ static void FinishEffects(u16 layer) {
     if (l.PanPathActive) {
         u32 k = l.PanPathLast < PATH_TABLE_SIZE ? l.PanPathLast : PATH_TABLE_SIZE - 1;
         l.ViewX0 = l.PanPathX[k];
-        l.ViewX1 = Wrap((i64)l.PanPathX[k] + 640);
+        l.ViewX1 = DISP_Wrap((i64)l.PanPathX[k] + 640);
         l.ViewY0 = l.PanPathY[k];
-        l.ViewY1 = Wrap((i64)l.PanPathY[k] + 480);
+        l.ViewY1 = DISP_Wrap((i64)l.PanPathY[k] + 480);
         l.PanPathActive = 0;
     }
 }

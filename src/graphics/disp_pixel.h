@@ -58,7 +58,8 @@ inline u32 PX_WhiteAlpha(u32 d, u32 s, u32 raise) {
 // (m the mask value), the incoming page blends in where e > 0 behind an
 // edge soft steps wide and is copied where e > soft (once s >= soft); the
 // outgoing page is copied where e < 0 (once s > soft) and fades out across
-// the same edge.
+// the same edge.  A hard edge (soft 0) gives e = 0 to the outgoing page, so
+// that every pixel is drawn by one of the two.
 #define PX_COPY 0x200u
 inline u32 PX_MaskIn(u32 m, i64 s, i32 soft, i32 weight) {
     i64 e = (i64)m + s - 256;
@@ -68,7 +69,7 @@ inline u32 PX_MaskIn(u32 m, i64 s, i32 soft, i32 weight) {
 inline u32 PX_MaskOut(u32 m, i64 s, i32 soft, i32 weight) {
     i64 e = (i64)m + s - 256;
     if (s > soft) {
-        if (e < 0) return PX_COPY;
+        if (e < 0 || (e == 0 && soft == 0)) return PX_COPY;
         return e < soft ? (u32)((soft - e) * weight) : 0;
     }
     return e > 0 ? (u32)((soft - e) * weight) : PX_COPY;

@@ -57,19 +57,31 @@ u32 ListCuts(SheetCut* cuts) {
     return k;
 }
 
-// Where the decoded pixels of the sheet lie: the first pixel of the stored
-// part and the pixels per row.  The whole-canvas modes keep the stored part
-// at its place in a canvas-sized buffer; the others keep the part alone.
+// What the decoded sheet holds: the whole canvas in modes 0, 2, 6, 7 (zero
+// outside the stored part) or, in modes 1 and 3, the stored part alone.
+// Base is its first pixel, X and Row its place in the sheet.
 struct SheetPixels {
-    const u32* Part;
+    const u32* Base;
+    i64 X, Row, W, H;
     u32 Pitch;
 };
 
-// The cut lies inside the stored part (an empty one reads nothing).
-bool CutFits(const SheetCut& c, const BpxHeader& h) {
+// The cut lies inside what was decoded (an empty one reads nothing).
+bool CutFits(const SheetCut& c, const SheetPixels& px) {
     if (c.W <= 0 || c.H <= 0) return true;
-    i64 px = (i64)c.X - h.SubX, py = (i64)c.Row - h.SubY;
-    return px >= 0 && py >= 0 && px + c.W <= h.SubW && py + c.H <= h.SubH;
+    i64 x = (i64)c.X - px.X, y = (i64)c.Row - px.Row;
+    return x >= 0 && y >= 0 && x + c.W <= px.W && y + c.H <= px.H;
+}
+
+// Copies the part of the cut that lies inside what was decoded into the
+// piece, whose other pixels stay zero.
+void CopyCut(const SheetCut& c, const SheetPixels& px, u32* piece) {
+    i64 x0 = c.X > px.X ? c.X : px.X, x1 = (i64)c.X + c.W < px.X + px.W ? (i64)c.X + c.W : px.X + px.W;
+    i64 y0 = c.Row > px.Row ? c.Row : px.Row, y1 = (i64)c.Row + c.H < px.Row + px.H ? (i64)c.Row + c.H : px.Row + px.H;
+    if (x0 >= x1 || y0 >= y1) return;
+    for (i64 y = y0; y < y1; y++)
+        memcpy(piece + (size_t)(y - c.Row) * c.W + (x0 - c.X), px.Base + (size_t)(y - px.Row) * px.Pitch + (x0 - px.X),
+               (size_t)(x1 - x0) * 4);
 }
 
 void FreePiece(UiPiece* p) {
@@ -133,11 +145,16 @@ void DISP_FreeSheetPieces(void) {
 }
 
 u32 DISP_CutSheet(const u8* file, u32 size) {
-    // Decoded into slot 0, whose stored part stays the header's in every mode.
+    // Decoded into slot 0, whose stored part stays the header's in every
+    // mode; the slot's buffer is cleared first, so that a whole canvas is
+    // zero outside its stored part whatever the slot showed before.
     BpxHeader h = {};
-    u32 ok = DISP_TakePicture(0, &UnpackGameParams, file, size) == BPX_OK && DISP_ReadBpxHeader(file, size, &h);
-    UnpackGameParams.Busy = 0;
+    BpxPicture pic;
+    u32 ok = DISP_CheckPicture(file, size, &pic) == BPX_OK && DISP_GrowSlotBuffer(0, (u64)pic.PixelCount * 4);
     ImageSlotRec& s = ImageSlot[0];
+    if (ok) memset(s.Buffer, 0, (size_t)pic.PixelCount * 4);
+    ok = ok && DISP_TakePicture(0, &UnpackGameParams, file, size) == BPX_OK && DISP_ReadBpxHeader(file, size, &h);
+    UnpackGameParams.Busy = 0;
     SheetCut cuts[16];
     u32 count = 0;
     SheetPixels px = {};
@@ -146,16 +163,18 @@ u32 DISP_CutSheet(const u8* file, u32 size) {
         s.SubY = h.SubY;
         s.SubW = h.SubW;
         s.SubH = h.SubH;
-        bool whole = s.HasAlpha == 0 || h.Mode >= 6;
-        // A whole-canvas mode may name a stored part off its canvas (modes 6
-        // and 7 store no pixels); such a part covers nothing.
-        if (whole && ((u32)h.SubX + h.SubW > h.Width || (u32)h.SubY + h.SubH > h.Height))
-            h.SubX = h.SubY = h.SubW = h.SubH = 0;
-        px.Pitch = whole ? s.Width : h.SubW;
-        px.Part = s.Pixels + (whole ? (size_t)h.SubY * s.Width + h.SubX : 0);
-        // Every piece must lie inside the stored part before any is cut.
+        // A cut of a whole canvas reads it, zero outside it, anywhere on a
+        // sheet of at least the screen's size; a stored part kept alone
+        // must hold every piece.  Nothing is cut unless every piece fits.
+        SheetPixels area = {};
+        if (pic.WholeCanvas) {
+            px = {s.Pixels, 0, 0, s.Width, s.Height, (u32)s.Width};
+            area = {nullptr, 0, 0, s.Width > 640 ? s.Width : 640, s.Height > 480 ? s.Height : 480, 0};
+        } else {
+            px = area = {s.Pixels, h.SubX, h.SubY, h.SubW, h.SubH, h.SubW};
+        }
         count = ListCuts(cuts);
-        for (u32 k = 0; k < count && ok; k++) ok = CutFits(cuts[k], h);
+        for (u32 k = 0; k < count && ok; k++) ok = CutFits(cuts[k], area);
     }
     // New buffers first, so that a failure leaves the pieces as they were.
     UiPiece made[16] = {};
@@ -178,9 +197,7 @@ u32 DISP_CutSheet(const u8* file, u32 size) {
         *c.Piece = made[k];
         if (!made[k].Buffer) continue;
         // Row i of the piece is memory row c.Row + i of the sheet.
-        const u32* from = px.Part + (size_t)(c.Row - h.SubY) * px.Pitch + (c.X - h.SubX);
-        for (i32 i = 0; i < c.H; i++)
-            memcpy(made[k].Buffer + (size_t)i * c.W, from + (size_t)i * px.Pitch, (size_t)c.W * 4);
+        CopyCut(c, px, made[k].Buffer);
     }
     ComputeExtent();
     return 1;

@@ -12,8 +12,6 @@
 #include "raster/rast_globals.h"
 #include "shell/sys_globals.h"
 
-static i32 Wrap(i64 v) { return (i32)(u32)(u64)v; }
-
 // dist * e / duration: how far a linear tween has come.
 static u64 Progress(u32 dist, u32 e, u32 duration) { return (u64)dist * e / duration; }
 
@@ -33,7 +31,7 @@ static void PanAxis(i32* view0, i32* view1, i32 span, u32* active, i32 start, i3
     }
     if (v == target) *active = 0;
     *view0 = (i32)v;
-    *view1 = Wrap(v + span);
+    *view1 = DISP_Wrap(v + span);
 }
 
 void DISP_TweenPanX(void) {
@@ -207,7 +205,7 @@ void DISP_TweenQuakeY(void) {
     QuakeAxis(&l.QuakeOffsetY, &l.QuakeSideY, &l.QuakeActiveY, l.QuakeAmpY, l.QuakeAngleY, l.QuakeStartTimeY,
               l.QuakeDurationY);
     // The row limit of the vertical-quake blitters.
-    l.QuakeRowY = Wrap(480 - (i64)l.QuakeOffsetY);
+    l.QuakeRowY = DISP_Wrap(480 - (i64)l.QuakeOffsetY);
 }
 
 static void SwayAxis(i32* offset, u32* sign, u32* active, i32 amp, u32 angle, u32 time, u32 duration) {
@@ -246,7 +244,7 @@ static u32 Segment(const u32* times, u32 last, u32 e) {
 // segment's distance over its duration.
 static i32 Along(i32 from, u32 dist, u32 increases, u32 es, u32 seg) {
     u64 d = seg ? Progress(dist, es, seg) : dist;
-    return Wrap(increases ? (i64)from + (i64)d : (i64)from - (i64)d);
+    return DISP_Wrap(increases ? (i64)from + (i64)d : (i64)from - (i64)d);
 }
 
 static u32 Last(u8 last, u32 size) { return last < size ? last : size - 1; }
@@ -279,7 +277,8 @@ void DISP_PathTransform(void) {
         if (keyPos[a][s] != keyPos[a][s + 1]) *pos[a] = Along(keyPos[a][s], keyDist[a][s], keyDir[a][s], es, seg);
         // Mode 0 holds the angle; 1 adds, any other subtracts.
         if (keyMode[a][s] == 0 || keyDelta[a][s] == 0) continue;
-        i64 d = seg ? (i64)Progress(keyDelta[a][s], es, seg) : keyDelta[a][s];
+        // The stored delta is a signed angle, turned like a rotation's.
+        i64 delta = (i32)keyDelta[a][s], d = seg ? delta * es / seg : delta;
         *rot[a] = DISP_WrapAngle(keyMode[a][s] == 1 ? (i64)keyRot[a][s] + d : (i64)keyRot[a][s] - d);
     }
 }
@@ -292,8 +291,8 @@ void DISP_PathPan(void) {
         l.PanPathActive = 0;
         l.ViewX0 = l.PanPathX[last];
         l.ViewY0 = l.PanPathY[last];
-        l.ViewX1 = Wrap((i64)l.ViewX0 + 640);
-        l.ViewY1 = Wrap((i64)l.ViewY0 + 480);
+        l.ViewX1 = DISP_Wrap((i64)l.ViewX0 + 640);
+        l.ViewY1 = DISP_Wrap((i64)l.ViewY0 + 480);
         return;
     }
     u32 s = Segment(l.PanPathTime, last, e);
@@ -301,11 +300,11 @@ void DISP_PathPan(void) {
     u32 es = e - l.PanPathTime[s], seg = l.PanPathSegTime[s];
     if (l.PanPathX[s] != l.PanPathX[s + 1]) {
         l.ViewX0 = Along(l.PanPathX[s], l.PanPathDistX[s], l.PanPathDirX[s], es, seg);
-        l.ViewX1 = Wrap((i64)l.ViewX0 + 640);
+        l.ViewX1 = DISP_Wrap((i64)l.ViewX0 + 640);
     }
     if (l.PanPathY[s] != l.PanPathY[s + 1]) {
         l.ViewY0 = Along(l.PanPathY[s], l.PanPathDistY[s], l.PanPathDirY[s], es, seg);
-        l.ViewY1 = Wrap((i64)l.ViewY0 + 480);
+        l.ViewY1 = DISP_Wrap((i64)l.ViewY0 + 480);
     }
 }
 

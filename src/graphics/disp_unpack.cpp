@@ -36,19 +36,20 @@ u32 DISP_ReadBpxHeader(const u8* file, u32 size, BpxHeader* h) {
 u32 DISP_CheckPicture(const u8* file, u32 size, BpxPicture* pic) {
     BpxHeader& h = pic->Header;
     if (!DISP_ReadBpxHeader(file, size, &h)) return BPX_SHORT_HEADER;
-    if (h.Mode > 7) return BPX_UNKNOWN_MODE;
     if (h.Mode == 4 || h.Mode == 5) return BPX_MASK_BODY;
+    // Modes 1 and 3 keep the stored part alone, which the drawers place and
+    // clip; every other mode (a mode above 7 is a cleared one) fills the
+    // whole canvas.
     pic->HasAlpha = (h.Mode == 0 || h.Mode == 2) ? 0 : 1;
-    pic->WholeCanvas = (pic->HasAlpha == 0 || h.Mode >= 6) ? 1 : 0;
+    pic->WholeCanvas = (h.Mode == 1 || h.Mode == 3) ? 0 : 1;
     u64 canvas = (u64)h.Width * h.Height;
     u64 n = (u64)h.SubW * h.SubH;
     u64 pixels = pic->WholeCanvas ? canvas : n;
-    if (h.Mode <= 3 && ((u32)h.SubX + h.SubW > h.Width || (u32)h.SubY + h.SubH > h.Height)) return BPX_PART_OUTSIDE;
+    if ((h.Mode == 0 || h.Mode == 2) && ((u32)h.SubX + h.SubW > h.Width || (u32)h.SubY + h.SubH > h.Height))
+        return BPX_PART_OUTSIDE;
     if (pixels > BPX_PIXEL_LIMIT || n > BPX_PIXEL_LIMIT) return BPX_TOO_LARGE;
     pic->Count = (u32)n;
     pic->PixelCount = (u32)pixels;
-    u64 data = size - BPX_HEADER_SIZE;
-    if ((h.Mode == 0 && data < 3 * n) || (h.Mode == 1 && data < 4 * n)) return BPX_SHORT_DATA;
     return BPX_OK;
 }
 
@@ -59,14 +60,22 @@ u32 DISP_DecodePicture(UnpackParams* p, const u8* file, u32 size, const BpxPictu
     p->SrcBytes = size - BPX_HEADER_SIZE;
     p->Dst = dst;
     p->DstBytes = pic->PixelCount * 4;
+    if (h.Mode > 7) {
+        // Never what the buffer held before.
+        memset(dst, 0, p->DstBytes);
+        p->Busy = 0;
+        return BPX_OK;
+    }
     if (pic->WholeCanvas) {
         p->Pitch = h.Width * 4;
         p->XOffset = h.SubX * 4;
         p->Row = h.SubY;
         p->PartWidth = h.SubW;
     }
+    // Data that end early decode what is there.
     u32 n = pic->Count;
-    return DISP_UnpackWith(p, n, n * 4, pic->PixelCount * 4) ? BPX_OK : BPX_SHORT_DATA;
+    DISP_UnpackWith(p, n, n * 4, pic->PixelCount * 4);
+    return BPX_OK;
 }
 
 u32 DISP_CheckMask(const u8* file, u32 size) {

@@ -237,14 +237,14 @@ u32 DISP_DrawMessageText(void) {
         if (NowMs - TextRevealTime > TextSpeed) {
             TextRevealTime = NowMs;
             u32 shown = TextCellsShown + RevealStep(TextCellsShown);
-            TextCellsShown = (u8)(shown < TextCellsDrawn ? shown : TextCellsDrawn);
+            TextCellsShown = (u16)(shown < TextCellsDrawn ? shown : TextCellsDrawn);
             whole = TextCellsShown == TextCellsDrawn;
         }
     }
     // 3.
     if (whole) {
         MsgTextWait = 0;
-        TextCellsShown = (u8)TextCellsDrawn;
+        TextCellsShown = (u16)TextCellsDrawn;
     }
     const MsgLayoutRec& m = MsgLayout;
     // 4, 5.

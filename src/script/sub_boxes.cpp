@@ -7,9 +7,9 @@
 #include "platform/os_misc.h"
 #include "script/sub_globals.h"
 #include "script/sub_operand.h"
+#include "script/sub_script.h"
 #include "shell/sys_globals.h"
 
-static void Toggle(void) { ScriptYield = 1 - ScriptYield; }
 
 // ---- text-input boxes ---------------------------------------------------------------------
 
@@ -73,7 +73,7 @@ void CMD_EDITBOXRESET(void) {
 void CMD_EDITBOXCHECK(void) {
     u8 n = SUB_CtxArgByte();
     u16 var = SUB_CtxArgRaw16();
-    Toggle();
+    SUB_ToggleYield();
     TextInputBox* b = Box(EditBoxes, n);
     if (!b || var >= INTVAR_COUNT) return;
     b->ResultVar = var;
@@ -85,13 +85,13 @@ void CMD_EDITBOXCHECK(void) {
 
 void CMD_SKIPON(void) {
     SkipAllowed = 1;
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_SKIPOFF(void) {
     SkipAllowed = 0;
     RightHoldPending = RightHoldStart = HoldSkip = SkipMode = 0;
-    Toggle();
+    SUB_ToggleYield();
 }
 
 // ---- drawing -----------------------------------------------------------------------------------
@@ -126,7 +126,7 @@ void CMD_FREEZE(void) {
     FullRedraw = 0;
     LayerCacheValid = 1;
     ScreenLive = 0;
-    Toggle();
+    SUB_ToggleYield();
 }
 
 // ---- memory ------------------------------------------------------------------------------------
@@ -149,5 +149,5 @@ void CMD_FREEMEM(void) {
         ScriptBase2nd = nullptr;
         ScriptLength2nd = 0;
     }
-    Toggle();
+    SUB_ToggleYield();
 }

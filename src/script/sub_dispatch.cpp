@@ -15,7 +15,8 @@
 #include "script/sub_vars.h"
 #include "script/sub_wait.h"
 
-void CMD_NOP(void) { ScriptYield = 1 - ScriptYield; }
+void SUB_ToggleYield(void) { ScriptYield = 1 - ScriptYield; }
+void CMD_NOP(void) { SUB_ToggleYield(); }
 
 void SUB_FillOpcodeTable(void) {
     for (u32 k = 0; k < 65536; k++) OpcodeTable[k] = CMD_NOP;

@@ -11,7 +11,6 @@
 
 static u32 Ctx(void) { return ScriptContext ? 1 : 0; }
 static u32* Pc(u32 c) { return c ? &ScriptPc2nd : &ScriptPc; }
-static void Toggle(void) { ScriptYield = 1 - ScriptYield; }
 
 // ---- the stacks ----------------------------------------------------------------------
 
@@ -109,7 +108,7 @@ void CMD_JUMP(void) {
     u32 c = Ctx();
     u32 t = SUB_CtxArgRaw32();
     if (!ScriptFault) GoTo(c, t);
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_CALL(void) {
@@ -117,13 +116,13 @@ void CMD_CALL(void) {
     u32 t = SUB_CtxArgRaw32();
     if (!ScriptFault && SUB_ValidTarget(c, t)) SUB_CallPush(c, *Pc(c));
     if (!ScriptFault) GoTo(c, t);
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_RETURN(void) {
     u32 c = Ctx();
     GoTo(c, SUB_CallPop(c));
-    Toggle();
+    SUB_ToggleYield();
 }
 
 // ---- scenes ------------------------------------------------------------------------------
@@ -148,7 +147,7 @@ static void SetScene(u32 c, u16 scene) {
 void CMD_SCENECALL(void) {
     u32 c = Ctx();
     u16 scene = SUB_CtxArgWord();
-    Toggle();
+    SUB_ToggleYield();
     if (ScriptFault) return;
     SUB_ScenePush(c, c ? SceneNumber2nd : SceneNumber, *Pc(c));
     SetScene(c, scene);
@@ -159,7 +158,7 @@ void CMD_SCENECALL(void) {
 
 void CMD_SCENERETURN(void) {
     u32 c = Ctx();
-    Toggle();
+    SUB_ToggleYield();
     u16 scene;
     u32 pc;
     SUB_ScenePop(c, &scene, &pc);
@@ -176,7 +175,7 @@ void CMD_SCENERETURN(void) {
 void CMD_SCENEJUMP(void) {
     u32 c = Ctx();
     u16 scene = SUB_CtxArgWord();
-    Toggle();
+    SUB_ToggleYield();
     if (ScriptFault) return;
     SetScene(c, scene);
     SUB_LoadScene(c);

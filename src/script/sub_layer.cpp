@@ -9,19 +9,16 @@
 #include "graphics/disp.h"
 #include "script/sub_globals.h"
 #include "script/sub_operand.h"
+#include "script/sub_script.h"
 #include "shell/sys_globals.h"
-
-static i32 Wrap(i64 v) { return (i32)(u32)(u64)v; }
-
-void SUB_ToggleYield(void) { ScriptYield = 1 - ScriptYield; }
 
 u16 SUB_LayerOperand(void) {
     CurLayer = SUB_CtxArgIndex();
     return CurLayer;
 }
 
-i32 SUB_StageX(u16 layer, i32 x) { return Wrap((i64)x - (LayerState[layer].StageW >> 1)); }
-i32 SUB_StageY(u16 layer, i32 y) { return Wrap((i64)(LayerState[layer].StageH >> 1) - y); }
+i32 SUB_StageX(u16 layer, i32 x) { return DISP_Wrap((i64)x - (LayerState[layer].StageW >> 1)); }
+i32 SUB_StageY(u16 layer, i32 y) { return DISP_Wrap((i64)(LayerState[layer].StageH >> 1) - y); }
 
 namespace {
 
@@ -98,9 +95,9 @@ void Layer3D(u16 layer, i32 stageW, i32 stageH, i32 focal, u8 rowMode) {
 void View(u16 layer, i32 x, i32 y) {
     LayerStateRec& l = LayerState[layer];
     l.ViewX0 = x;
-    l.ViewY1 = Wrap((i64)l.Height - y);
-    l.ViewX1 = Wrap((i64)x + 640);
-    l.ViewY0 = Wrap((i64)l.ViewY1 - 480);
+    l.ViewY1 = DISP_Wrap((i64)l.Height - y);
+    l.ViewX1 = DISP_Wrap((i64)x + 640);
+    l.ViewY0 = DISP_Wrap((i64)l.ViewY1 - 480);
     l.PoseChanged = 1;
 }
 

@@ -11,8 +11,6 @@
 // The layer operand, which every handler with one reads first; it becomes
 // CurLayer.
 u16 SUB_LayerOperand(void);
-// The way of the armed and the loading-only commands: 1 - ScriptYield.
-void SUB_ToggleYield(void);
 // A script x and y (from the top left of the stage) in the layer's 3D frame:
 // relative to the stage's centre, y upward.
 i32 SUB_StageX(u16 layer, i32 x);

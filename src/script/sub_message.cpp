@@ -4,7 +4,8 @@
 // double-byte character never straddles the end of a display line, hanging
 // punctuation keeps the last full cell of a line, the lines after the first
 // of a speaker's text are indented) apply at the end of every line, and a
-// page holds CellsPerPage cells: what does not fit is dropped.
+// page holds its display lines whole: what lies past the last line is
+// dropped.
 #include "script/sub_message.h"
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "script/sub_operand.h"
 #include "script/sub_script.h"
 #include "script/sub_syssave.h"
+#include "shared/cp932.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_menu.h"
 
@@ -28,9 +30,6 @@ struct Token {
     u8 Byte1, Byte2;
     u32 Value;  // the colour, or the name record
 };
-
-bool LeadByte(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool TrailByte(u8 b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 // Reads the masked text that starts at the program counter of a context and
 // ends at the plain byte endByte, whose length SUB_MaskedTextLength has
@@ -54,7 +53,7 @@ struct MaskedText {
             u8 b = Plain(I++);
             if (b == End) return {TOKEN_END, 0, 0, 0};
             if (b != 0xFF) {
-                if (LeadByte(b) && I < N && TrailByte(Plain(I))) return {TOKEN_DOUBLE, b, Plain(I++), 0};
+                if (CP932_IsLead(b) && I < N && CP932_IsTrail(Plain(I))) return {TOKEN_DOUBLE, b, Plain(I++), 0};
                 return {TOKEN_SINGLE, b, 0, 0};
             }
             u8 n = Plain(I++);
@@ -119,14 +118,12 @@ bool ClosingBracket(u8 c1, u8 c2) { return c1 == 0x81 && (c2 == 0x6A || c2 == 0x
 template <typename Single, typename Pair>
 void EachNameChar(const NameRecord& r, Single single, Pair pair) {
     const u8* s = (const u8*)r.Name;
-    for (u32 i = 0; i < sizeof r.Name && s[i];) {
-        if (i + 1 < sizeof r.Name && LeadByte(s[i]) && TrailByte(s[i + 1])) {
+    for (u32 i = 0, w; i < sizeof r.Name && s[i]; i += w) {
+        w = CP932_CharBytes(s, i, sizeof r.Name);
+        if (w == 2)
             pair(s[i], s[i + 1]);
-            i += 2;
-        } else {
+        else
             single(s[i]);
-            i++;
-        }
     }
 }
 
@@ -197,8 +194,12 @@ struct PageLayout {
     }
 };
 
+// The live page starts empty in its slot of the ring.
+void StartPageText(void) { TextStart = TextEnd = (u32)PAGE_CELLS_MAX * BacklogIndex; }
+
 void LayMessage(MaskedText* t) {
-    u32 limit = TextStart + CellsPerPage;
+    u32 cells = (u32)MsgLinesPerPage * MsgLineCells;
+    u32 limit = TextStart + (cells < PAGE_CELLS_MAX ? cells : PAGE_CELLS_MAX);
     PageLayout page = {limit < TEXT_GLYPH_COUNT ? limit : TEXT_GLYPH_COUNT, false, MsgLineCells};
     if (TextEnd < TextStart) TextEnd = TextStart;
     for (Token k = t->Next(); k.Kind != TOKEN_END; k = t->Next()) {
@@ -326,7 +327,7 @@ void NewPage(void) {
     WaitIconSaved = 0;
     TextCellsDrawn = 0;
     WindowRedraw = TextRedraw = LayerAnimSticky = 1;
-    TextStart = TextEnd = (u32)CellsPerPage * BacklogIndex;
+    StartPageText();
     TextColor = DefaultTextColor;
 }
 
@@ -336,7 +337,7 @@ void CopyChoice(char* out) {
     const u8* s = (const u8*)ArgStringBuffer;
     u32 n = 0;
     while (s[n]) {
-        u32 w = LeadByte(s[n]) && TrailByte(s[n + 1]) ? 2 : 1;
+        u32 w = CP932_CharBytes(s, n, ARG_STRING_SIZE);
         if (n + w > CHOICE_TEXT_SIZE - 1) break;
         n += w;
     }
@@ -367,7 +368,7 @@ void CMD_MESSAGE(void) {
     // 2. The page's text starts anew (and so does its rasterising).
     if (PageStartPending) {
         PageStartPending = 0;
-        TextStart = TextEnd = (u32)CellsPerPage * BacklogIndex;
+        StartPageText();
         TextCellsDrawn = 0;
         TextColor = DefaultTextColor;
         if (SpeakerClosed) {
@@ -570,7 +571,7 @@ void CMD_MSGWINDOWON(void) {
     MsgScriptShown = 1;
     if (PageHasText) {
         WindowRedraw = TextRedraw = LayerAnimSticky = 1;
-        TextCellsShown = (u8)TextCellsDrawn;
+        TextCellsShown = (u16)TextCellsDrawn;
     }
 }
 

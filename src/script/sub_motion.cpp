@@ -7,13 +7,10 @@
 #include "script/sub_globals.h"
 #include "script/sub_layer.h"
 #include "script/sub_operand.h"
+#include "script/sub_script.h"
 #include "shell/sys_globals.h"
 
 namespace {
-
-i32 Wrap(i64 v) { return (i32)(u32)(u64)v; }
-
-u32 Magnitude(i32 a, i32 b) { return (u32)(a > b ? (i64)a - b : (i64)b - a); }
 
 // An amplitude below 0 shakes or sways nothing.
 i32 Amplitude(i32 v) { return v > 0 ? v : 0; }
@@ -28,13 +25,13 @@ void Pan(bool now) {
     if (ScriptFault) return;
     LayerStateRec& l = LayerState[layer];
     l.PanTargetX = x;
-    l.PanTargetY = Wrap((i64)l.Height - y - 480);
+    l.PanTargetY = DISP_Wrap((i64)l.Height - y - 480);
     l.PanDuration = ms;
     if (ms != 0) {
         l.PanArmedX = l.ViewX0 != l.PanTargetX ? 1 : 0;
-        if (l.PanArmedX) l.PanDistX = Magnitude(l.PanTargetX, l.ViewX0);
+        if (l.PanArmedX) l.PanDistX = DISP_Magnitude(l.PanTargetX, l.ViewX0);
         l.PanArmedY = l.ViewY0 != l.PanTargetY ? 1 : 0;
-        if (l.PanArmedY) l.PanDistY = Magnitude(l.PanTargetY, l.ViewY0);
+        if (l.PanArmedY) l.PanDistY = DISP_Magnitude(l.PanTargetY, l.ViewY0);
     }
     if (now) DISP_StartPans(layer);
 }
@@ -167,7 +164,7 @@ void Zoom(bool height, bool now) {
         l.ZoomArmed = 0;
     } else {
         // The size at which the layer is drawn now.
-        l.ZoomStartSize = Wrap(2 * ((i64)(i32)k / l.PosZ));
+        l.ZoomStartSize = DISP_Wrap(2 * ((i64)(i32)k / l.PosZ));
         l.ZoomArmed = l.ZoomStartSize != size && ms != 0 ? 1 : 0;
         if (l.ZoomArmed) l.ZoomTargetZ = size ? (i32)(l.ZoomK / (u32)size) : 0;
     }
@@ -362,10 +359,11 @@ void CMD_CLIP(void) {
     if (ScriptFault) return;
     LayerStateRec& l = LayerState[layer];
     l.ClipX = x;
-    l.ClipTop = Wrap(480 - (i64)y);
+    l.ClipTop = DISP_Wrap(480 - (i64)y);
     l.ClipW = w;
     l.ClipH = h;
     l.ClipOn = 1;
+    l.PoseChanged = 1;
 }
 
 void CMD_CLIPOFF(void) {

@@ -27,6 +27,10 @@ u32 SUB_LoadScene(u32 context);
 void SUB_FillOpcodeTable(void);
 // The default handler: reads nothing and toggles ScriptYield.
 void CMD_NOP(void);
+// The way of the default handler and of the commands that invert
+// ScriptYield (sound, armed motion and transition, loading-only and others):
+// 1 - ScriptYield.
+void SUB_ToggleYield(void);
 
 // What SUB_FetchOpcode returns after it has stopped the machine.
 #define SUB_FETCH_FAILED 0x10000u

@@ -15,6 +15,7 @@
 #include "script/sub_globals.h"
 #include "script/sub_layer.h"
 #include "script/sub_operand.h"
+#include "script/sub_script.h"
 #include "shell/sys_globals.h"
 #include "shell/sys_main.h"
 
@@ -52,11 +53,9 @@ u32 FrameBytesOf(const char* path) {
     int ok = OS_ReadFile(f, head, sizeof head, &done);
     OS_CloseFile(f);
     if (!ok) return 0;
-    // Only the header was read: data that the check finds short are not
-    // looked at yet.
+    // Only the header was read, which is all the check looks at.
     BpxPicture pic;
-    u32 problem = DISP_CheckPicture(head, done, &pic);
-    if (problem != BPX_OK && problem != BPX_SHORT_DATA) return 0;
+    if (DISP_CheckPicture(head, done, &pic) != BPX_OK) return 0;
     return pic.PixelCount * 4 + BPX_HEADER_SIZE;
 }
 

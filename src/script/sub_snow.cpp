@@ -8,11 +8,10 @@
 #include "graphics/disp.h"
 #include "script/sub_globals.h"
 #include "script/sub_operand.h"
+#include "script/sub_script.h"
 #include "shell/sys_globals.h"
 
 namespace {
-
-void Toggle(void) { ScriptYield = 1 - ScriptYield; }
 
 // 0x7b to 0x7e: the preset's transition for group g, coming in or going
 // away; at once: started now when the group has particles.
@@ -49,7 +48,7 @@ void SnowTransition(bool disappear, bool now) {
 
 void CMD_SNOWLOAD(void) {
     u8 preset = SUB_CtxArgByte();
-    Toggle();
+    SUB_ToggleYield();
     if (preset >= SNOW_PRESET_COUNT) return;
     SnowPresetIndex = preset;
     SnowImageLoadRequest = 1;
@@ -60,12 +59,12 @@ void CMD_SNOWSTOP(void) {
     // A transition that was running ends too: nothing would draw it to its
     // end, and the effect wait would wait for it for ever.
     for (SnowGroupRec& s : SnowGroup) s.SpriteInUse = s.Density = s.Active = s.TransRunning = s.Disappear = 0;
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_SNOWTRANS(void) {
     SnowTransition(false, false);
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_SNOWTRANSNOW(void) {
@@ -75,7 +74,7 @@ void CMD_SNOWTRANSNOW(void) {
 
 void CMD_SNOWTRANS2(void) {
     SnowTransition(true, false);
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_SNOWTRANS2NOW(void) {

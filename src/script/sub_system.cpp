@@ -12,6 +12,7 @@
 #include "platform/os_window.h"
 #include "script/sub_globals.h"
 #include "script/sub_operand.h"
+#include "script/sub_script.h"
 #include "script/sub_syssave.h"
 #include "script/sub_vars.h"
 #include "shell/sys_config.h"
@@ -25,7 +26,6 @@
 // this far, which holds every byte compared.
 #define ENV_READ_LIMIT 4096u
 
-static void Toggle(void) { ScriptYield = 1 - ScriptYield; }
 
 static void RequestForcedQuit(void) { SYS_Fatal(nullptr); }
 
@@ -33,7 +33,7 @@ static void RequestForcedQuit(void) { SYS_Fatal(nullptr); }
 
 void CMD_CHECKGAME(void) {
     u8 n = SUB_CtxArgByte();
-    Toggle();
+    SUB_ToggleYield();
     OS_HKEY key = 0;
     if (OS_RegOpenKeyEx(HKEY_CURRENT_USER, RegistryKey, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
         SYS_ShowInstallError();
@@ -72,7 +72,7 @@ static i32 DiscAnswer(u8 id) {
 
 void CMD_CHECKDISC(void) {
     u8 id = SUB_CtxArgByte();
-    Toggle();
+    SUB_ToggleYield();
     SUB_StoreT(DiscAnswer(id));
 }
 
@@ -101,7 +101,7 @@ static void RebuildFontSized(void) {
 
 void CMD_DATASET(void) {
     u8 n = SUB_CtxArgByte();
-    Toggle();
+    SUB_ToggleYield();
     if (n == GameNumber) return;
     // 1.
     SUB_SaveSettings();
@@ -134,13 +134,13 @@ void CMD_DATASET(void) {
 void CMD_MENUENABLE(void) {
     MenuLock = 1;
     SYS_UpdateSaveLoadMenu();
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_MENUDISABLE(void) {
     MenuLock = 0;
     SYS_UpdateSaveLoadMenu();
-    Toggle();
+    SUB_ToggleYield();
 }
 
 // ---- the end -------------------------------------------------------------------------------

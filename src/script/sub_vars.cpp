@@ -8,6 +8,7 @@
 #include "platform/os_thread.h"
 #include "script/sub_globals.h"
 #include "script/sub_operand.h"
+#include "script/sub_script.h"
 #include "script/sub_syssave.h"
 #include "shared/crt_rand.h"
 
@@ -156,27 +157,26 @@ static const char* StrText(u32 k) {
 
 static i32 StrDiffer(const char* a, const char* b) { return strncmp(a, b, STRVAR_SIZE) != 0 ? 1 : 0; }
 
-static void Toggle(void) { ScriptYield = 1 - ScriptYield; }
 
 void CMD_SETSTR(void) {
     *DestStr() = SUB_CtxArgRaw16();
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_STRCPYV(void) {
     StoreS(StrText(SUB_CtxArgRaw16()));
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_STRSET(void) {
     SUB_CtxArgString();
     StoreS(ArgStringBuffer);
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_STRLEN(void) {
     StoreT((i32)strnlen(StrText(SUB_CtxArgWord()), STRVAR_SIZE));
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_STRCHAR(void) {
@@ -185,19 +185,19 @@ void CMD_STRCHAR(void) {
     char one[2] = {0, 0};
     if (pos < STRVAR_SIZE && StrVar(s)) one[0] = StrVar(s)[pos];
     StoreS(one);
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_STRCMPV(void) {
     u16 a = SUB_CtxArgWord();
     u16 b = SUB_CtxArgWord();
     StoreT(StrDiffer(StrText(a), StrText(b)));
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_STRCMP(void) {
     u16 a = SUB_CtxArgWord();
     SUB_CtxArgString();
     StoreT(StrDiffer(StrText(a), ArgStringBuffer));
-    Toggle();
+    SUB_ToggleYield();
 }

@@ -8,10 +8,10 @@
 #include "platform/os_window.h"
 #include "script/sub_globals.h"
 #include "script/sub_operand.h"
+#include "script/sub_script.h"
 #include "script/sub_syssave.h"
 #include "shell/sys_globals.h"
 
-static void Toggle(void) { ScriptYield = 1 - ScriptYield; }
 
 // IntVars[v] = value; a number outside the variables writes nothing.
 static void SetVar(u32 v, i32 value) {
@@ -50,7 +50,7 @@ void CMD_NOWAITEFFECT(void) {
 
 void CMD_GETTIME(void) {
     u16 h = SUB_CtxArgRaw16(), m = SUB_CtxArgRaw16(), s = SUB_CtxArgRaw16();
-    Toggle();
+    SUB_ToggleYield();
     OS_SYSTEMTIME t;
     OS_GetLocalTime(&t);
     SetVar(h, t.wHour);
@@ -63,7 +63,7 @@ static u32& Timer(void) { return ScriptContext ? ScriptTimer2nd : ScriptTimer; }
 
 void CMD_TIMERSTART(void) {
     Timer() = NowMs;
-    Toggle();
+    SUB_ToggleYield();
 }
 
 static void TimerWaitFor(u32 notSkippable) {
@@ -72,7 +72,7 @@ static void TimerWaitFor(u32 notSkippable) {
     w.Length = (u32)ms;
     w.Active = 1;
     w.NotSkippable = notSkippable;
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_TIMERWAIT(void) { TimerWaitFor(1); }
@@ -80,13 +80,13 @@ void CMD_TIMERWAITSKIP(void) { TimerWaitFor(0); }
 
 void CMD_TIMERGET(void) {
     SetVar(ScriptContext ? DestVarIndex2nd : DestVarIndex, (i32)(NowMs - Timer()));
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_TIMERADD(void) {
     i32 ms = SUB_CtxArgLong();
     Timer() -= (u32)ms;
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_WAITMOUSE(void) {
@@ -97,7 +97,7 @@ void CMD_WAITMOUSE(void) {
     w.PressButton = 0;
     w.PressX = w.PressY = 0;
     w.Active = 1;
-    Toggle();
+    SUB_ToggleYield();
 }
 
 // The pointer into three variables: its position and buttons while the
@@ -114,7 +114,7 @@ static void ReadPointer(u16 x, u16 y, u16 buttons) {
 
 void CMD_GETMOUSE(void) {
     u16 x = SUB_CtxArgRaw16(), y = SUB_CtxArgRaw16(), b = SUB_CtxArgRaw16();
-    Toggle();
+    SUB_ToggleYield();
     ReadPointer(x, y, b);
 }
 
@@ -124,7 +124,7 @@ void CMD_MOUSEON(void) {
                    &t.ReleaseButton})
         *v = SUB_CtxArgRaw16();
     t.On = 1;
-    Toggle();
+    SUB_ToggleYield();
     ReadPointer(t.X, t.Y, t.Buttons);
 }
 
@@ -146,5 +146,5 @@ void CMD_MOUSEOFF(void) {
     WriteVar(t.ReleaseY, -1);
     WriteVar(t.ReleaseButton, 0);
     t.On = 0;
-    Toggle();
+    SUB_ToggleYield();
 }

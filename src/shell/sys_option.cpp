@@ -139,7 +139,7 @@ static void RedrawPageText(void) {
     if (PageHasText) {
         if (PageHasName) DISP_TextRedrawLine();
         u32 drawn = TextCellsDrawn;
-        u8 shown = TextCellsShown;
+        u16 shown = TextCellsShown;
         TextCellsDrawn = 0;
         TextCellsShown = 0;
         DISP_TextRedrawGrid();

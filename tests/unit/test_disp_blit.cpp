@@ -229,6 +229,60 @@ TEST_F(PageChange, AMaskOfZerosShowsTheIncomingPageOnlyPast256AndEndsPast320) {
     l.MaskPtr = nullptr;
 }
 
+// A hard-edged mask wipe (soft 0) leaves no pixel to the layer below: at
+// every position, each pixel is drawn by the incoming or the outgoing page,
+// with every kernel set, opaque and with alpha.  The mask holds every value
+// along the rows, at a different phase in each row.
+struct HardWipeCase {
+    const char* name;
+    u32 kernels;
+    bool alpha;
+};
+
+class HardWipes : public PageChange, public ::testing::WithParamInterface<HardWipeCase> {};
+
+TEST_P(HardWipes, LeaveNoPixelUndrawn) {
+    const HardWipeCase& c = GetParam();
+    const BlitKernelSet* kernels = DISP_KernelSet(c.kernels);
+    if (!kernels) GTEST_SKIP() << "no such kernels on this processor";
+    BlitKernels = kernels;
+    const u32 sentinel = 0x00123456, rows = 3;
+    std::vector<u8> mask(MASK_BYTES, 0);
+    for (u32 r = 0; r < rows; r++)
+        for (u32 x = 0; x < 640; x++) mask[r * MASK_WIDTH + x] = (u8)(x * 7 + r * 3);
+    for (u32 step = 0; step <= 256; step++) {
+        Layer(0);
+        LayerStateRec& l = LayerState[0];
+        l.TransType = TRANS_MASK;
+        l.Page = 0;
+        l.MaskPtr = mask.data();
+        l.MaskInUse = 1;
+        l.TransSoft = 0;
+        l.TransRange = 256;
+        Picture(0, 640, rows, c.alpha, std::vector<u32>(640 * rows, 0xFF808080u), 0, 0);
+        Picture(1, 640, rows, c.alpha, std::vector<u32>(640 * rows, 0xFFFFFFFFu), 0, 0);
+        ImageSlot[0].Outgoing = 1;
+        ImageSlot[0].TransProgress = ImageSlot[1].TransProgress = 1;
+        back_.assign(640 * 480, sentinel);
+        TransStep = step;
+        DrawBoth();
+        u32 undrawn = 0;
+        for (u32 r = 0; r < rows; r++)
+            for (i32 x = 0; x < 640; x++) undrawn += At(x, (i32)r) == sentinel;
+        ASSERT_EQ(undrawn, 0u) << "position " << step;
+    }
+    LayerState[0].MaskPtr = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Blitters, HardWipes,
+                         ::testing::Values(HardWipeCase{"ScalarOpaque", BLIT_KERNELS_SCALAR, false},
+                                           HardWipeCase{"ScalarAlpha", BLIT_KERNELS_SCALAR, true},
+                                           HardWipeCase{"Sse2Opaque", BLIT_KERNELS_SSE2, false},
+                                           HardWipeCase{"Sse2Alpha", BLIT_KERNELS_SSE2, true},
+                                           HardWipeCase{"Avx2Opaque", BLIT_KERNELS_AVX2, false},
+                                           HardWipeCase{"Avx2Alpha", BLIT_KERNELS_AVX2, true}),
+                         [](const ::testing::TestParamInfo<HardWipeCase>& i) { return std::string(i.param.name); });
+
 TEST_F(PageChange, AWhiteFadeAtLevel0ShowsTheIncomingPictureWhiteInItsShape) {
     Layer(0);
     LayerState[0].TransType = TRANS_WHITE;

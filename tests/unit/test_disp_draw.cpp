@@ -35,7 +35,6 @@ TEST_F(Place, AWidePictureAtANegativeXIsCutAtTheLeftOfTheView) {
     Layer(0);
     Picture(0, 700, 20, false, Numbered(700, 20), -30, 100);
     Draw(0, 0);
-    EXPECT_EQ(BlitSrcSkip, 30);
     EXPECT_EQ(BlitWidth, 640);
     EXPECT_EQ(BlitDst, BackBuffer);  // column 0 of the window's first row
     ExpectScreen([](i32 x, i32 y) { return y >= 100 && y < 120 ? Px(y - 100, x + 30) : 0u; });
@@ -161,8 +160,6 @@ TEST_F(Place, AVerticalQuakeSetsItsRowWindow) {
     Picture(0, 640, 480, false, Numbered(640, 480), 0, 0);
     Draw(0, 0);
     EXPECT_EQ(QuakeRowTop, -3);
-    EXPECT_EQ(QuakeRowEndDown, 477);
-    EXPECT_EQ(QuakeRowEndUp, 483);
 }
 
 TEST_F(Place, AShakenPictureAtTheRightEdgeStaysInsideTheScreen) {

@@ -149,24 +149,78 @@ void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<HostileCase> HostilePictures() {
     std::vector<u8> plain = PlainPicture(4, 3);
-    std::vector<u8> shortPlain(plain.begin(), plain.end() - 1);
     return {
         {"ShorterThanTheHeader", std::vector<u8>(plain.begin(), plain.begin() + 10), BPX_SHORT_HEADER},
-        {"Mode0ShortOfOneByte", shortPlain, BPX_SHORT_DATA},
-        {"Mode1ShortOfOnePixel", BpxFile(1, 4, 4, 0, 0, 2, 2, std::vector<u8>(12, 1)), BPX_SHORT_DATA},
-        {"Mode2EndingInTheGreenPlane", BpxFile(2, 2, 2, 0, 0, 2, 2, {0, 1, 2, 3, 4, 5}), BPX_SHORT_DATA},
-        {"Mode3EndingAtAnEscape", BpxFile(3, 1, 1, 0, 0, 1, 1, {0, 1, 2, 3, 0}), BPX_SHORT_DATA},
-        {"Mode3WithoutData", BpxFile(3, 1, 1, 0, 0, 1, 1), BPX_SHORT_DATA},
         // A part at x 10 of a canvas 4 wide.
         {"AStoredPartRightOfTheCanvas", BpxFile(0, 4, 30, 10, 20, 2, 1, std::vector<u8>(6, 1)), BPX_PART_OUTSIDE},
-        {"AStoredPartAboveTheCanvas", BpxFile(3, 4, 30, 0, 29, 2, 2, {0, 0, 16, 1}), BPX_PART_OUTSIDE},
+        {"APlacedPartAboveTheCanvas", BpxFile(2, 4, 30, 0, 29, 2, 2, {0, 0, 16, 1}), BPX_PART_OUTSIDE},
         {"AMaskBodyOfMode4", BpxFile(4, 640, 480, 0, 0, 640, 480, std::vector<u8>(MASK_BYTES, 1)), BPX_MASK_BODY},
         {"AMaskBodyOfMode5", FlatMask(3), BPX_MASK_BODY},
         {"ACanvasThatWouldOverflow", BpxFile(6, 65535, 65535, 0, 0, 65535, 65535), BPX_TOO_LARGE},
         {"AStoredPartThatWouldOverflow", BpxFile(1, 65535, 65535, 0, 0, 65535, 65535), BPX_TOO_LARGE},
-        {"AnUnknownMode", BpxFile(8, 2, 2, 0, 0, 2, 2), BPX_UNKNOWN_MODE},
+        {"ACanvasOfAnUnknownModeThatWouldOverflow", BpxFile(9, 65535, 65535, 0, 0, 1, 1), BPX_TOO_LARGE},
     };
 }
+
+// Files the original showed: data that end early decode what is there (the
+// rest of a fresh buffer stays zero), a stored part of modes 1 and 3 may lie
+// partly outside its canvas (it is never placed into it), and a mode above
+// 7 is a cleared canvas, whatever the slot held before.
+struct LoadableCase {
+    const char* name;
+    std::vector<u8> file;
+    bool stale;  // the slot's buffer holds an earlier picture
+    i32 subX, subY, subW, subH;
+    u32 hasAlpha;
+    std::vector<u32> pixels;
+};
+void PrintTo(const LoadableCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<LoadableCase> LoadablePictures() {
+    return {
+        {"Mode0EndingInTheRedPlane", BpxFile(0, 2, 1, 0, 0, 2, 1, {1, 2, 3, 4, 5}), false, 0, 0, 2, 1, 0,
+         {0x00050301, 0x00000402}},
+        {"Mode1ShortOfHalfAPixel", BpxFile(1, 4, 4, 1, 1, 2, 1, {1, 2, 3, 4, 5, 6}), false, 1, 1, 2, 1, 1,
+         {0x04030201, 0x00000605}},
+        {"Mode2EndingInTheGreenPlane", BpxFile(2, 2, 2, 0, 0, 2, 2, {0, 1, 2, 3, 4, 5, 6}), false, 0, 0, 2, 2, 0,
+         {0x00000501, 0x00000602, 0x00000003, 0x00000004}},
+        {"Mode3EndingAtAnEscape", BpxFile(3, 1, 1, 0, 0, 1, 1, {0, 1, 2, 3, 0}), false, 0, 0, 1, 1, 1,
+         {0x00030201}},
+        {"Mode3WithoutData", BpxFile(3, 1, 1, 0, 0, 1, 1), false, 0, 0, 1, 1, 1, {0}},
+        {"Mode3PartlyAboveTheCanvas", BpxFile(3, 4, 30, 0, 29, 2, 2, {0, 0, 16, 1}), false, 0, 29, 2, 2, 1,
+         {1, 1, 1, 1}},
+        {"Mode1PartlyRightOfTheCanvas", BpxFile(1, 4, 2, 3, 0, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8}), false, 3, 0, 2, 1, 1,
+         {0x04030201, 0x08070605}},
+        {"Mode8", BpxFile(8, 2, 2, 1, 1, 1, 1), true, 0, 0, 2, 2, 1, {0, 0, 0, 0}},
+        {"Mode255WithData", BpxFile(255, 3, 1, 0, 0, 3, 1, {9, 9, 9}), true, 0, 0, 3, 1, 1, {0, 0, 0}},
+    };
+}
+
+class LoadablePicture : public DispTest, public ::testing::WithParamInterface<LoadableCase> {};
+
+TEST_P(LoadablePicture, LoadsWithoutAnError) {
+    const LoadableCase& c = GetParam();
+    if (c.stale)
+        for (u16 slot : {6, 7}) {
+            ASSERT_TRUE(DISP_GrowSlotBuffer(slot, 64));
+            memset(ImageSlot[slot].Buffer, 0xEE, 64);
+        }
+    WritePicture("ODD", c.file);
+    LoadOnGameThread(3, "ODD");
+    EXPECT_EQ(HL_TakeMessageBoxes().size(), 0u);
+    EXPECT_EQ(Quitting, 0u);
+    const ImageSlotRec& s = ImageSlot[CurSlot];
+    EXPECT_EQ(s.Present, 1u);
+    EXPECT_EQ(LayerState[3].CommitPending, 1u);
+    EXPECT_EQ(s.HasAlpha, c.hasAlpha);
+    EXPECT_TRUE(s.SubX == c.subX && s.SubY == c.subY && s.SubW == c.subW && s.SubH == c.subH)
+        << s.SubX << "," << s.SubY << " " << s.SubW << "x" << s.SubH;
+    ASSERT_NE(s.Pixels, nullptr);
+    EXPECT_EQ(std::vector<u32>(s.Pixels, s.Pixels + c.pixels.size()), c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureFiles, LoadablePicture, ::testing::ValuesIn(LoadablePictures()),
+                         [](const ::testing::TestParamInfo<LoadableCase>& i) { return std::string(i.param.name); });
 
 class HostilePicture : public DispTest, public ::testing::WithParamInterface<HostileCase> {};
 

@@ -1,6 +1,8 @@
 // The user-interface sheet: its pieces cut at the configuration's
 // rectangles from every way a sheet can be stored, the extent of the
 // message-window group, and the sheets that cannot be used.
+#include <functional>
+
 #include "config_fixture.h"
 #include "disp_fixture.h"
 #include "shell/sys_config.h"
@@ -23,8 +25,8 @@ void CodePlane(std::vector<u8>* out, const std::vector<u8>& plane, u8 e) {
 }
 
 // A 640 by 480 sheet of SheetValue pixels whose stored part is sx, sy, sw,
-// sh (sy in memory rows), in mode 0 (opaque planes), 1 (raw pixels) or 3
-// (coded planes with alpha).
+// sh (sy in memory rows), in mode 0 (opaque planes), 1 (raw pixels), 2
+// (coded opaque planes) or 3 (coded planes with alpha).
 std::vector<u8> SheetFile(u8 mode, u16 sx, u16 sy, u16 sw, u16 sh) {
     std::vector<u32> part;
     for (u32 j = 0; j < sh; j++)
@@ -35,11 +37,12 @@ std::vector<u8> SheetFile(u8 mode, u16 sx, u16 sy, u16 sw, u16 sh) {
             for (u32 b = 0; b < 4; b++) data.push_back((u8)(v >> (8 * b)));
     } else {
         const u8 e = 0xA5;
-        if (mode == 3) data.push_back(e);
+        const bool coded = mode == 2 || mode == 3;
+        if (coded) data.push_back(e);
         for (u32 b = 0; b < (mode == 3 ? 4u : 3u); b++) {
             std::vector<u8> plane;
             for (u32 v : part) plane.push_back((u8)(v >> (8 * b)));
-            if (mode == 3)
+            if (coded)
                 CodePlane(&data, plane, e);
             else
                 data.insert(data.end(), plane.begin(), plane.end());
@@ -74,7 +77,7 @@ class SheetTest : public DispTest {
     }
 
     // A piece holds the sheet rectangle [left, right) by [top, bottom)
-    // (top-down), its bottom row first.
+    // (top-down), its bottom row first: the pixels want_ gives.
     void ExpectPiece(const char* name, const UiPiece& p, i32 left, i32 right, i32 top, i32 bottom, bool opaque) {
         SCOPED_TRACE(name);
         u32 w = (u32)(right - left), h = (u32)(bottom - top);
@@ -84,7 +87,7 @@ class SheetTest : public DispTest {
         u32 wrong = 0;
         for (u32 i = 0; i < h; i++)
             for (u32 j = 0; j < w; j++) {
-                u32 want = SheetValue((u32)left + j, 480 - (u32)bottom + i);
+                u32 want = want_((u32)left + j, 480 - (u32)bottom + i);
                 u32 got = p.Buffer[i * w + j];
                 if (opaque ? (got & 0xFFFFFF) != (want & 0xFFFFFF) : got != want) wrong++;
             }
@@ -127,6 +130,7 @@ class SheetTest : public DispTest {
     }
 
     std::string sheetPath_;
+    std::function<u32(u32 x, u32 r)> want_ = SheetValue;
 };
 
 TEST_F(SheetTest, TheCutExampleOfAFullSheet) {
@@ -196,21 +200,17 @@ void PrintTo(const BadSheetCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<BadSheetCase> BadSheetCases() {
     std::vector<u8> part = SheetFile(3, 0, 196, 580, 284);
-    std::vector<u8> whole = SheetFile(1, 0, 0, 640, 480);
-    std::vector<u8> cut(whole.begin(), whole.end() - 4);
     return {
         {"Missing", {}, {}},
-        {"ShorterThanItsData", {}, cut},
         {"AMask", {}, FlatMask(7)},
-        {"UnknownMode", {}, BpxFile(9, 640, 480, 0, 0, 640, 480)},
         // MsgFrameSrc's Bottom 290 reaches below the stored part's rows.
         {"PieceBelowThePart", {{34, 290}}, part},
         // The normal choice bar's right end reaches right of the part.
         {"PieceRightOfThePart", {{78, 570}, {79, 600}, {83, 580}}, part},
         // The wait icon's strip, 8 x 20 wide, at rows 270 to 290.
         {"WaitIconBelowThePart", {{41, 270}}, part},
-        // A clear sheet whose header names a part off its canvas covers nothing.
-        {"ClearSheetPartOffCanvas", {}, BpxFile(6, 640, 480, 600, 0, 640, 480)},
+        // MsgFrameSrc's Right 700 lies right of the sheet, whatever its mode.
+        {"OpaquePieceRightOfTheSheet", {{32, 700}}, SheetFile(0, 0, 0, 640, 480)},
     };
 }
 
@@ -240,6 +240,63 @@ TEST_P(BadSheets, ShowTheFailureAndKeepThePieces) {
 
 INSTANTIATE_TEST_SUITE_P(Sheets, BadSheets, ::testing::ValuesIn(BadSheetCases()),
                          [](const ::testing::TestParamInfo<BadSheetCase>& i) { return std::string(i.param.name); });
+
+// Sheets that start: a whole-canvas sheet reads its cuts from the canvas,
+// zero outside the stored part, even where a piece lies outside that part
+// or the canvas;
+// data that end early, a clear sheet and a sheet of an unknown mode give
+// what they hold.  The slot that decodes them showed another picture before.
+struct GoodSheetCase {
+    const char* name;
+    std::vector<GeometryChange> geometry;
+    std::vector<u8> file;
+    bool opaque;
+    i32 sx, sy, sw, sh;  // the stored part (sy in memory rows)
+    u32 stored;          // pixels of it the file holds
+};
+void PrintTo(const GoodSheetCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<GoodSheetCase> GoodSheetCases() {
+    std::vector<u8> whole = SheetFile(1, 0, 0, 640, 480);
+    std::vector<u8> cut(whole.begin(), whole.end() - 4);
+    const u32 part = 580 * 284;
+    // A canvas of 640 by 400, whose top rows hold the wait icon and the bars.
+    std::vector<u8> low = SheetFile(0, 0, 0, 640, 400);
+    low[7] = 400 & 0xFF, low[6] = 400 >> 8;
+    return {
+        {"OpaqueCanvasLowerThanThePieces", {}, low, true, 0, 0, 640, 400, 640 * 400},
+        // MsgFrameSrc's Bottom 290 reaches below the stored part's rows.
+        {"OpaquePieceBelowThePart", {{34, 290}}, SheetFile(0, 0, 196, 580, 284), true, 0, 196, 580, 284, part},
+        // The normal choice bar's right end reaches right of the part.
+        {"CodedPieceRightOfThePart", {{78, 570}, {79, 600}, {83, 580}}, SheetFile(2, 0, 196, 580, 284), true, 0, 196,
+         580, 284, part},
+        {"ClearSheetPartOffCanvas", {}, BpxFile(6, 640, 480, 600, 0, 640, 480), false, 0, 0, 0, 0, 0},
+        {"UnknownMode", {}, BpxFile(9, 640, 480, 0, 0, 640, 480), false, 0, 0, 0, 0, 0},
+        {"RawShorterThanItsData", {}, cut, false, 0, 0, 640, 480, 640 * 480 - 1},
+    };
+}
+
+class GoodSheets : public SheetTest, public ::testing::WithParamInterface<GoodSheetCase> {};
+
+TEST_P(GoodSheets, StartWithTheCanvasTheyHold) {
+    const GoodSheetCase& c = GetParam();
+    Configure({});
+    ASSERT_TRUE(DISP_GrowSlotBuffer(0, 640 * 480 * 4));
+    for (u32 i = 0; i < 640 * 480; i++) ((u32*)ImageSlot[0].Buffer)[i] = 0xFFEEEEEE;
+    Configure(c.geometry);
+    ASSERT_EQ(Load(c.file), 1u);
+    EXPECT_TRUE(HL_TakeMessageBoxes().empty());
+    want_ = [&c](u32 x, u32 r) {
+        bool inside = (i32)x >= c.sx && (i32)x < c.sx + c.sw && (i32)r >= c.sy && (i32)r < c.sy + c.sh &&
+                      (r - c.sy) * (u32)c.sw + (x - c.sx) < c.stored;
+        return inside ? SheetValue(x, r) : 0u;
+    };
+    ExpectAllPieces(c.opaque);
+    EXPECT_EQ(ImageSlot[0].Present, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, GoodSheets, ::testing::ValuesIn(GoodSheetCases()),
+                         [](const ::testing::TestParamInfo<GoodSheetCase>& i) { return std::string(i.param.name); });
 
 // The extent of the message-window group.
 struct ExtentCase {

@@ -151,7 +151,7 @@ TEST_F(Snow, CountsAreCappedToTheParticlesAndHighLayersLeaveAGroupUnused) {
 
 TEST_F(Snow, AMissingSpriteOrMaskEndsTheProgramAndKeepsItsBusyFlag) {
     WritePicture("FLAKE", PlainPicture(8, 8));
-    WritePicture("BAD", BpxFile(0, 8, 8, 0, 0, 8, 8));  // shorter than its header says
+    WritePicture("BAD", BpxFile(0, 8, 8, 4, 0, 8, 8, std::vector<u8>(3 * 64, 1)));  // a part off its canvas
     Group(3, 0, "FLAKE", 0, 10);
     Group(3, 1, "NONE", 0, 10);
     Group(3, 2, "FLAKE", 0, 10);

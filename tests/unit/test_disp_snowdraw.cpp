@@ -23,7 +23,8 @@ i32 MaskRule(i32 m, i32 s, i32 soft, bool away) {
         return m + soft > t2 ? (s - 256 + m) * k : -1;
     }
     if (s > soft) {
-        if (m + soft < t2) return 0x200;
+        // A hard edge gives m = t2 to the page going away.
+        if (m + soft < t2 || (soft == 0 && m == t2)) return 0x200;
         return m < t2 ? (t2 - m) * k : -1;
     }
     return m > t1 ? (t2 - m) * k : 0x200;

@@ -240,8 +240,8 @@ TEST_F(Pages, NewPagePushesOnlyAPageWithText) {
     EXPECT_EQ(BacklogIndex, 1);
     EXPECT_EQ(BacklogPage[0].TextEnd - BacklogPage[0].TextStart, 3u);
     EXPECT_EQ(PageHasText, 0u);
-    EXPECT_EQ(TextStart, (u32)CellsPerPage);
-    EXPECT_EQ(TextEnd, (u32)CellsPerPage);
+    EXPECT_EQ(TextStart, (u32)PAGE_CELLS_MAX) << "the next slot of the ring";
+    EXPECT_EQ(TextEnd, (u32)PAGE_CELLS_MAX);
 }
 
 // ---- the frame loop ------------------------------------------------------------------------------

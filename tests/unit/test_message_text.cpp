@@ -211,6 +211,21 @@ TEST_F(MessageText, SpeakerNamesTakeTheirColourFromTheLastEqualEntry) {
     EXPECT_EQ(ScriptPc, ScriptLength) << "the name's message ran with it";
 }
 
+// An empty speaker name matches no colour entry, not even the unused ones
+// (whose texts are empty): the default colour stays.
+TEST_F(MessageText, AnEmptySpeakerNameKeepsTheDefaultColour) {
+    DefaultTextColor = 0x00ABCDEF;
+    for (NameColorRec& r : NameColorTable) r = NameColorRec{};
+    NameColorTable[5].Color = 0x00010101;
+    Code c;
+    Speaker(c, Text(""), Text("a"));
+    Play(100, c);
+    Steps(1);
+    EXPECT_EQ(NameCells, 0u);
+    EXPECT_EQ(DefaultTextColor, 0x00ABCDEFu);
+    EXPECT_EQ(Cell(0).Color, 0x00ABCDEFu);
+}
+
 TEST_F(MessageText, ANameRecordColoursItsCells) {
     SetField(NameTable[1].Name, "アキラ");
     NameTable[1].Color = 0x00FFD0A0;
@@ -228,14 +243,16 @@ TEST_F(MessageText, ANameRecordColoursItsCells) {
 
 // ---- limits ---------------------------------------------------------------------------------
 
-// Text beyond the page and a name beyond 40 cells are dropped; the program
-// counter goes past the whole text all the same.
+// Text beyond the last display line and a name beyond 40 cells are
+// dropped; the program counter goes past the whole text all the same.
 TEST_F(MessageText, PagesAndNamesAreCutAtTheirSize) {
     std::string longText, longName;
     for (int i = 0; i < 300; i++) longText += "あ";
     for (int i = 0; i < 60; i++) longName += "ウ";
-    // Sentinels just past the live page and name.
-    TextGlyphs[CellsPerPage] = {0x77, 0, 0, 0};
+    // Sentinels just past the live page's lines, the live slot and the name.
+    const u32 lineCells = (u32)MsgLinesPerPage * MsgLineCells;
+    TextGlyphs[lineCells] = {0x77, 0, 0, 0};
+    TextGlyphs[PAGE_CELLS_MAX] = {0x77, 0, 0, 0};
     NameGlyphs[NAME_PAGE_CELLS] = {0x77, 0, 0, 0};
     Code c;
     Speaker(c, Text(longName.c_str()), Text(longText.c_str()));
@@ -243,13 +260,81 @@ TEST_F(MessageText, PagesAndNamesAreCutAtTheirSize) {
     Play(100, c);
     Steps(2);
     EXPECT_EQ(ScriptPc, ScriptLength);
-    EXPECT_LE(PageCells(), (u32)CellsPerPage);
-    EXPECT_GE(PageCells(), (u32)CellsPerPage - 2);
-    EXPECT_EQ(TextGlyphs[CellsPerPage].Kind, 0x77);
+    EXPECT_LE(PageCells(), lineCells);
+    EXPECT_GE(PageCells(), lineCells - 2);
+    EXPECT_EQ(TextGlyphs[lineCells].Kind, 0x77);
+    EXPECT_EQ(TextGlyphs[PAGE_CELLS_MAX].Kind, 0x77);
     EXPECT_EQ(NameCells, (u32)NAME_PAGE_CELLS);
     EXPECT_EQ(NameGlyphs[NAME_PAGE_CELLS].Kind, 0x77);
-    EXPECT_LE(TextCellsDrawn, (u32)CellsPerPage);
+    EXPECT_LE(TextCellsDrawn, lineCells);
 }
+
+// A page of three full lines keeps the end of its last line (each line of
+// 26 characters takes 54 half cells, more than a third of 2LC = 156), with
+// or without a speaker's indents, and a step back into the backlog after
+// the next full page shows it whole.
+struct FullPageCase {
+    const char* label;
+    bool speaker;
+    const char* first;   // the character the first page repeats
+    const char* second;  // and the second
+    u32 chars;           // characters a page holds
+    u32 lastCell;        // the cell of its last character
+};
+
+class FullPages : public MessageTest, public ::testing::WithParamInterface<FullPageCase> {};
+
+TEST_P(FullPages, KeepTheirLastLineAndComeBackWhole) {
+    const FullPageCase& k = GetParam();
+    ASSERT_EQ(MsgLinesPerPage, 3);
+    ASSERT_EQ(MsgLineCells, 54);
+    auto page = [&](Code& c, const char* ch, u16 m) {
+        std::string text;
+        for (int i = 0; i < 200; i++) text += ch;
+        if (k.speaker)
+            Speaker(c, Text("ユウ"), Text(text.c_str()));
+        else
+            Msg(c, Text(text.c_str()));
+        WaitPage(c, m);
+    };
+    Code c;
+    page(c, k.first, 1);
+    page(c, k.second, 2);
+    c.op(0x08).imm32(600000);
+    Play(100, c);
+    // What one page holds: every character of it, the last where it belongs.
+    auto check = [&](const char* ch, const char* which) {
+        u32 chars = 0, last = 0;
+        for (u32 i = 0; i < PageCells(); i++)
+            if (Cell(i).Kind == GLYPH_DOUBLE || Cell(i).Kind == GLYPH_SINGLE) {
+                EXPECT_EQ(Cell(i).Byte1, (u8)ch[0]) << which << " cell " << i;
+                chars++;
+                last = i;
+                if (Cell(i).Kind == GLYPH_DOUBLE) i++;
+            }
+        EXPECT_EQ(chars, k.chars) << which;
+        EXPECT_EQ(last, k.lastCell) << which;
+        EXPECT_EQ(TextCellsDrawn, PageCells()) << which << ": rasterised whole";
+    };
+    Steps(2);
+    check(k.first, "first page");
+    EXPECT_EQ(PageCharCount, k.chars);
+    SUB_PageNext();
+    Steps(2);
+    check(k.second, "second page");
+    SUB_BacklogBack();
+    ASSERT_EQ(BacklogActive, 1u);
+    check(k.first, "the first page in the backlog");
+}
+
+const FullPageCase FullPageCases[] = {
+    {"FullWidth", false, "あ", "い", 78, 158},
+    {"FullWidthSpeaker", true, "あ", "い", 76, 158},
+    {"HalfWidth", false, "a", "b", 162, 161},
+    {"HalfWidthSpeaker", true, "a", "b", 162, 161},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FullPages, ::testing::ValuesIn(FullPageCases),
+                         [](const ::testing::TestParamInfo<FullPageCase>& i) { return i.param.label; });
 
 // A text that does not end inside the file stops the machine.
 TEST_F(MessageText, AnUnendedTextIsABrokenFile) {

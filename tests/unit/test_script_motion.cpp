@@ -309,6 +309,51 @@ TEST_F(Motion, AKeyframePathNowBuildsItsSegmentsFromThePose) {
     EXPECT_TRUE(l.PosX == 0 && l.PosY == 0 && l.RotX == 27000 && l.RotZ == 1000 && !l.KeyActive);
 }
 
+// A key's angle is a signed delta: a path of one key turns z exactly as a
+// rotation with the same mode, angle and time does, at every step and at
+// its end.
+struct KeyTurnCase {
+    const char* label;
+    i32 start;
+    u8 mode;
+    i32 angle;
+    i32 end;
+};
+
+class KeyTurns : public Motion, public ::testing::WithParamInterface<KeyTurnCase> {};
+
+TEST_P(KeyTurns, FollowTheRotationOfTheSameOperands) {
+    const KeyTurnCase& k = GetParam();
+    LayerStateRec& path = Stage(12);
+    LayerStateRec& turn = Stage(13);
+    path.RotZ = turn.RotZ = k.start;
+    RunIn(0, Code()
+                 .op(0x97).imm8(12).r8(0).r8(1)
+                 .imm32(320).imm32(240).imm32(1000).r8(0).imm32(0).r8(0).imm32(0).r8(k.mode).imm32(k.angle)
+                 .imm32(1000)
+                 .op(0x87).imm8(13).r8(0).imm32(0).imm32(0).r8(0).imm32(0).imm32(0).r8(k.mode).imm32(k.angle)
+                 .imm32(1000));
+    EXPECT_EQ(path.KeyRotZ[1], k.end) << "the key's angle";
+    for (u32 t : {0u, 1u, 250u, 333u, 500u, 999u, 1000u}) {
+        StepAt(12, t);
+        StepAt(13, t);
+        EXPECT_EQ(path.RotZ, turn.RotZ) << t << " ms";
+    }
+    EXPECT_EQ(path.RotZ, k.end);
+    EXPECT_EQ(turn.RotZ, k.end);
+    EXPECT_EQ(path.KeyActive, 0u);
+}
+
+const KeyTurnCase KeyTurnCases[] = {
+    {"NegativeAdded", 1000, 1, -9000, 28000},
+    {"NegativeSubtracted", 1000, 2, -9000, 10000},
+    {"NegativeOfTwoTurnsAndMore", 0, 1, -73000, 35000},
+    {"PositiveAdded", 1000, 1, 9000, 10000},
+    {"PositiveSubtracted", 1000, 3, 9000, 28000},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, KeyTurns, ::testing::ValuesIn(KeyTurnCases),
+                         [](const ::testing::TestParamInfo<KeyTurnCase>& i) { return i.param.label; });
+
 TEST_F(Motion, AnArmedPathOfNoKeysEndsAtOnceAtThePose) {
     LayerStateRec& l = Stage(12);
     l.PosX = 7, l.RotY = 300;

@@ -137,15 +137,13 @@ TEST_F(Serial, AMissingFrameEndsTheProgramNamingItsFile) {
 }
 
 TEST_F(Serial, BrokenAndOutsideFramesTakeTheSamePath) {
-    // A plain picture whose data end early, a name leaving the folder, a
-    // mask, a file shorter than its header.
-    std::vector<u8> shortData = PlainPicture(4, 3);
-    shortData.pop_back();
-    WriteBytes(std::string(BpxFolder) + "SHORT.bpx", shortData);
+    // A placed part off its canvas, a name leaving the folder, a mask, a
+    // file shorter than its header.
+    WriteBytes(std::string(BpxFolder) + "OFF.bpx", BpxFile(0, 4, 3, 10, 0, 2, 1, std::vector<u8>(6, 1)));
     WriteBytes(dir_ + "/OUT.bpx", PlainPicture(4, 3));
     WriteBytes(std::string(BpxFolder) + "MASK.bpx", FlatMask(3));
     WriteBytes(std::string(BpxFolder) + "TINY.bpx", {'B', 'P', 'X', 0, 0});
-    for (const char* name : {"SHORT", "../OUT", "MASK", "TINY"}) {
+    for (const char* name : {"OFF", "../OUT", "MASK", "TINY"}) {
         SCOPED_TRACE(name);
         Restart();
         DISP_ResetGlobals();

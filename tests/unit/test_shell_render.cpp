@@ -3,6 +3,7 @@
 // a move, the system scene's layers, the screen-change layer, the frame
 // loop's render decision, and a composed scene presented exactly.
 #include "blit_fixture.h"
+#include "script_fixture.h"
 
 namespace {
 
@@ -91,6 +92,33 @@ TEST_F(Render, ALayerThatMovesIsRecomposedInTheNextFrame) {
     Frame(20200);
     EXPECT_EQ(LayerCacheValid, 1u);
     EXPECT_EQ(LayerCache[50 * 640 + 350], 0xFF0000FFu);
+}
+
+// A clip set by the script on a still layer shows in the next frame: the
+// clip counts as a pose change.
+TEST_F(Render, AClipOfAStillLayerShowsInTheNextFrame) {
+    TestLayer(0);
+    ASSERT_TRUE(TestPicture(0, 640, 480, false, std::vector<u32>(640 * 480, 0xFF0000FF), 0, 0));
+    Pass();
+    Pass();
+    ASSERT_EQ(LayerCacheValid, 1u);
+    // Clip to x 100 to 299, y 100 to 199 (top-down), then a long wait.
+    Code c;
+    c.op(0xa0).imm8(0).imm32(100).imm32(100).imm32(200).imm32(100).op(0x08).imm32(600000);
+    std::string txt = TxtFolder;
+    for (char& ch : txt)
+        if (ch == '\\') ch = '/';
+    WriteBytes(txt + "SEEN0002.TXT", c.bytes());
+    SceneNumber = 2;
+    ScriptPc = 2;
+    ASSERT_TRUE(SUB_LoadScene(0));
+    // The iteration that runs the commands, and the next frame.
+    Frame(20000);
+    Frame(20100);
+    EXPECT_EQ(LayerState[0].ClipOn, 1u);
+    EXPECT_EQ(Back(50, 479 - 50), 0u) << "outside the clip";
+    EXPECT_EQ(Back(150, 479 - 150), 0xFF0000FFu) << "inside it";
+    ExpectPresented();
 }
 
 TEST_F(Render, NothingIsDrawnBeforeTheFrameTime) {
