@@ -220,15 +220,13 @@ void SUB_SaveSceneEnter(void) {
     StartSystemScene(SaveSceneNumber);
 }
 
-static void Toggle(void) { ScriptYield = 1 - ScriptYield; }
-
 void CMD_SAVEMENU(void) {
     SaveRequest = 1;
-    Toggle();
+    SUB_ToggleYield();
 }
 
 void CMD_LOADMENU(void) {
-    Toggle();
+    SUB_ToggleYield();
     if (SysSceneActive) return;
     StartSystemScene(LoadSceneNumber);
     LoadRequest = 0;
@@ -238,7 +236,7 @@ void CMD_LOADMENU(void) {
 
 void CMD_SAVE(void) {
     u16 slot = SUB_CtxArgWord();
-    Toggle();
+    SUB_ToggleYield();
     if (ScriptFault || SaveRequest || !SnapshotReady || !SaveSnapshot || SnapshotLength == 0) return;
     OS_SYSTEMTIME t;
     OS_GetLocalTime(&t);
@@ -262,7 +260,7 @@ void CMD_SAVEINFO(void) {
     u16 slot = SUB_CtxArgWord();
     u16 vars[7];
     for (u16& v : vars) v = SUB_CtxArgRaw16();
-    Toggle();
+    SUB_ToggleYield();
     SkipSleep = 1;
     if (ScriptFault) return;
     // The stamp is read where the thumbnail of the current kind ends; a slot
@@ -336,11 +334,11 @@ static void Thumbnail(const char* routine, bool placed, bool commit) {
 
 void CMD_THUMBLOAD1(void) {
     Thumbnail("CMD_THUMBLOAD1", false, false);
-    Toggle();
+    SUB_ToggleYield();
 }
 void CMD_THUMBLOAD2(void) {
     Thumbnail("CMD_THUMBLOAD2", true, false);
-    Toggle();
+    SUB_ToggleYield();
 }
 void CMD_THUMBDISP1(void) {
     Thumbnail("CMD_THUMBDISP1", false, true);

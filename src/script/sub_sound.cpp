@@ -5,13 +5,12 @@
 
 #include "platform/os_file.h"
 #include "script/sub_globals.h"
+#include "script/sub_script.h"
 #include "script/sub_operand.h"
 #include "shell/sys_globals.h"
 #include "sound/snd_globals.h"
 
 namespace {
-
-void Toggle(void) { ScriptYield = 1 - ScriptYield; }
 
 // A fade time below 0 is no fade (read as unsigned it would last 49 days).
 u32 FadeTime(i32 ms) { return ms < 0 ? 0 : (u32)ms; }
@@ -28,7 +27,7 @@ void Effect(u32 SndChannel::*request, bool fade) {
     SUB_CtxArgString();
     u8 i = SUB_CtxArgIndex();
     i32 ms = fade ? SUB_CtxArgLong() : 0;
-    Toggle();
+    SUB_ToggleYield();
     if (i >= SND_EFFECT_COUNT) return;
     SndChannel& c = SndChannels[i];
     if (fade) c.FadeTimeRequest = FadeTime(ms);
@@ -39,7 +38,7 @@ void Effect(u32 SndChannel::*request, bool fade) {
 void Voice(u32 SndChannel::*request) {
     SUB_CtxArgString();
     u8 i = SUB_CtxArgIndex();
-    Toggle();
+    SUB_ToggleYield();
     // Voices are not played while skipping.
     if (HoldSkip || SkipMode || i >= SND_VOICE_COUNT) return;
     SndChannel& c = SndChannels[SND_VOICE_FIRST + i];
@@ -54,7 +53,7 @@ void Music(u32 SndChannel::*request, bool fade, u32 cue) {
     u8 e = SUB_CtxArgByte();
     u8 i = SUB_CtxArgIndex();
     i32 ms = fade ? SUB_CtxArgLong() : 0;
-    Toggle();
+    SUB_ToggleYield();
     if (i >= SND_BGM_COUNT || e >= BGM_ENTRY_COUNT) return;
     SndChannel& c = SndChannels[SND_BGM_FIRST + i];
     BgmLoopStateRec& m = BgmLoopState[i];
@@ -96,12 +95,12 @@ void CMD_SEWAITFADE(void) { Effect(&SndChannel::FadeInOnceWaitRequest, true); }
 
 void CMD_SESTOP(void) {
     u8 i = SUB_CtxArgIndex();
-    Toggle();
+    SUB_ToggleYield();
     if (i < SND_EFFECT_COUNT) SndChannels[i].StopRequest = 1;
 }
 
 void CMD_SESTOPALL(void) {
-    Toggle();
+    SUB_ToggleYield();
     // Channels 8 and 9 keep playing.
     for (u32 k = 0; k < 8; k++) SndChannels[k].StopRequest = 1;
 }
@@ -109,13 +108,13 @@ void CMD_SESTOPALL(void) {
 void CMD_SEFADEOUT(void) {
     u8 i = SUB_CtxArgIndex();
     i32 ms = SUB_CtxArgLong();
-    Toggle();
+    SUB_ToggleYield();
     if (i < SND_EFFECT_COUNT) FadeOut(i, ms);
 }
 
 void CMD_SEFADEOUTALL(void) {
     i32 ms = SUB_CtxArgLong();
-    Toggle();
+    SUB_ToggleYield();
     for (u32 k = 0; k < SND_EFFECT_COUNT; k++) FadeOut(k, ms);
 }
 
@@ -132,36 +131,36 @@ void CMD_BGMCUE(void) { Music(&SndChannel::PlayOnceRequest, false, 1); }
 
 void CMD_BGMSTOP(void) {
     u8 i = SUB_CtxArgIndex();
-    Toggle();
+    SUB_ToggleYield();
     if (i < SND_BGM_COUNT) SndChannels[SND_BGM_FIRST + i].StopRequest = 1;
 }
 
 void CMD_BGMSTOPALL(void) {
-    Toggle();
+    SUB_ToggleYield();
     for (u32 k = SND_BGM_FIRST; k < SND_CHANNEL_COUNT; k++) SndChannels[k].StopRequest = 1;
 }
 
 void CMD_BGMFADEOUT(void) {
     u8 i = SUB_CtxArgIndex();
     i32 ms = SUB_CtxArgLong();
-    Toggle();
+    SUB_ToggleYield();
     if (i < SND_BGM_COUNT) FadeOut(SND_BGM_FIRST + i, ms);
 }
 
 void CMD_BGMFADEOUTALL(void) {
     i32 ms = SUB_CtxArgLong();
-    Toggle();
+    SUB_ToggleYield();
     for (u32 k = SND_BGM_FIRST; k < SND_CHANNEL_COUNT; k++) FadeOut(k, ms);
 }
 
 void CMD_BGMSTART(void) {
     u8 i = SUB_CtxArgIndex();
-    Toggle();
+    SUB_ToggleYield();
     if (i < SND_BGM_COUNT) BgmLoopState[i].StartCueRequest = 1;
 }
 
 void CMD_BGMSTARTALL(void) {
-    Toggle();
+    SUB_ToggleYield();
     for (BgmLoopStateRec& m : BgmLoopState) m.StartCueRequest = 1;
 }
 
