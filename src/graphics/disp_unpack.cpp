@@ -62,7 +62,7 @@ u32 DISP_DecodePicture(UnpackParams* p, const u8* file, u32 size, const BpxPictu
     p->DstBytes = pic->PixelCount * 4;
     if (h.Mode > 7) {
         // Never what the buffer held before.
-        memset(dst, 0, p->DstBytes);
+        if (p->DstBytes) memset(dst, 0, p->DstBytes);
         p->Busy = 0;
         return BPX_OK;
     }

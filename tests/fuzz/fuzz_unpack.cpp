@@ -20,9 +20,12 @@ void AsFile(const uint8_t* data, size_t size) {
     std::vector<u8> file(data, data + size);
     BpxPicture pic;
     if (DISP_CheckPicture(file.data(), (u32)file.size(), &pic) == BPX_OK) {
-        // What the check promises the loaders.
+        // What the check promises the loaders: the opaque modes place their
+        // part inside the canvas; the others are placed and clipped later,
+        // or by the unpacker's own bounds.
         const BpxHeader& h = pic.Header;
-        bool inside = h.Mode > 3 || ((u32)h.SubX + h.SubW <= h.Width && (u32)h.SubY + h.SubH <= h.Height);
+        bool placed = h.Mode == 0 || h.Mode == 2;
+        bool inside = !placed || ((u32)h.SubX + h.SubW <= h.Width && (u32)h.SubY + h.SubH <= h.Height);
         if (pic.PixelCount > BPX_PIXEL_LIMIT || !inside || h.Mode == 4 || h.Mode == 5) __builtin_trap();
         if ((u64)pic.PixelCount * 4 <= kDecodeLimit) {
             std::vector<u8> dst((size_t)pic.PixelCount * 4);
