@@ -23,6 +23,7 @@ void SYS_ResetGlobals(void) {
     SYS_GLOBALS_FOLDERS(TALVEK_RESET_G, TALVEK_RESET_A)
     OS_VirtualFree(FileBuffer);  // the shared file buffer is the one block the list owns
     SYS_GLOBALS_CONFIG(TALVEK_RESET_G, TALVEK_RESET_A)
+    OS_CloseMutex(SingleInstanceMutex);  // a held name would stop the next start-up
     SYS_GLOBALS_STARTUP(TALVEK_RESET_G, TALVEK_RESET_A)
     SYS_GLOBALS_QUIT(TALVEK_RESET_G, TALVEK_RESET_A)
     SYS_GLOBALS_OPTION(TALVEK_RESET_G, TALVEK_RESET_A)

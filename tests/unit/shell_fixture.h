@@ -33,7 +33,6 @@ inline void UsePrivateFolders() {
 
 inline void ResetEverything() {
     UsePrivateFolders();
-    if (SingleInstanceMutex) OS_CloseMutex(SingleInstanceMutex);
     if (GameThreadHandle) {
         GameThreadStop = 1;
         OS_CloseThread(GameThreadHandle);
