@@ -197,6 +197,8 @@ enum LoadKind {
     LOAD_SNOW_IMAGE,
     LOAD_SNOW_MASK,
 };
+// The load latches, the voice-start flags, and MovieStarted: a movie started
+// by the idle pass runs (the movie player sets it).
 #define SYS_GLOBALS_LATCH(G, A)                  \
     G(u32, ImageLoadRequest, 0)                  \
     G(OS_AtomicFlag, ImageLoadLatched, 0)        \
@@ -224,7 +226,8 @@ enum LoadKind {
     G(u32, SnowMaskLoadBusy, 0)                  \
     G(u32, AnyLoadLatched, 0)                    \
     G(u32, VoiceStarted, 0)                      \
-    G(OS_AtomicFlag, VoiceStartedLatch, 0)
+    G(OS_AtomicFlag, VoiceStartedLatch, 0)       \
+    G(u32, MovieStarted, 0)
 
 // One script text-input box over the game area (an edit window of the main
 // window showing, and for the editable kind editing, one name).

@@ -57,9 +57,6 @@ u32 SYS_IdleSleepMs(u32 dialogOpen, u32 moviePlaying, u32 anyLoadLatched) {
     return 21 * (dialogOpen + 2 * moviePlaying) + 2 * (anyLoadLatched == 0 ? 1 : 0);
 }
 
-// A movie started by the idle pass is running (the movie player sets it).
-static u32 MovieStarted = 0;
-
 // ---- text-input boxes ------------------------------------------------------------------
 
 // The box's rectangle given back to the window's clip.

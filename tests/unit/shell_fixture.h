@@ -33,7 +33,6 @@ inline void UsePrivateFolders() {
 
 inline void ResetEverything() {
     UsePrivateFolders();
-    if (SingleInstanceMutex) OS_CloseMutex(SingleInstanceMutex);
     if (GameThreadHandle) {
         GameThreadStop = 1;
         OS_CloseThread(GameThreadHandle);
@@ -66,6 +65,17 @@ inline const std::string& UseTestGame() {
         WriteBytes(game + "/BPX/TALVEK35.BPX", BlankSheet());
         // Scene 0 waits (for 24 days) at its first command.
         WriteBytes(game + "/TXT/SEEN0000.TXT", {0, 0, 0x00, 0x08, 0x00, 0x7F, 0xFF, 0xFF, 0xFF});
+    }
+    // Each test finds the save folder as made: what the runs of an earlier
+    // test wrote there (the system save file above all, whose settings the
+    // next start-up would take) is gone; runs within one test share it.
+    static const ::testing::TestInfo* lastTest = nullptr;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test != lastTest) {
+        lastTest = test;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(game + "/SAV", ec))
+            std::filesystem::remove_all(entry.path(), ec);
     }
     OS_SetProgramFolder(game.c_str(), "TALVEK35.EXE");
     std::string reg = std::string(getenv("XDG_CONFIG_HOME")) + "/talvek";

@@ -334,6 +334,7 @@ TEST(Locks, AForkedChildDoesNotHoldANamedMutex) {
 // started with, or /tmp); this process, which set no folder of its own,
 // still gets the name.
 TEST(Locks, ALockHeldByAnotherRunDoesNotStopThisOne) {
+    ResetEverything();  // no run that an earlier test started still holds the name here
     const std::string path = TEST_OuterRuntimeDir() + "/StudioTalvekTalvek35.lock";
     // Taken by the child, or already by a run that is going on.
     ChildLock other(path, true);

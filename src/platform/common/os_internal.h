@@ -287,6 +287,8 @@ extern OS_RECT OSI_CursorClip;
 extern std::atomic<int> OSI_CursorClipped;
 // Forgets every window, menu, class, queued message and focus (headless reset).
 void OSI_ResetWindows(void);
+// The screen saver back on, as at start (headless reset).
+void OSI_ResetMisc(void);
 // Makes a window record from a prototype and returns its handle.
 OS_HWND OSI_NewWindow(const OSI_Window& proto);
 

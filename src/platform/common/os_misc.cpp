@@ -131,6 +131,8 @@ void OS_SetScreenSaverActive(int active) {
 
 int OS_ScreenSaverActive(void) { return ScreenSaverOn; }
 
+void OSI_ResetMisc(void) { ScreenSaverOn = 1; }
+
 int OS_ShellOpenUrl(const char* url) {
     if (!url || (strncmp(url, "http://", 7) != 0 && strncmp(url, "https://", 8) != 0)) return 0;
     for (const char* p = url; *p; p++)

@@ -22,6 +22,7 @@ static struct LogOn {
 void HL_Reset(void) {
     OSI_ResetWindows();
     OSI_ResetGdi();
+    OSI_ResetMisc();
     {
         std::lock_guard<std::recursive_mutex> g(OSI_ModelLock);
         OSI_Cursors.clear();
