@@ -266,8 +266,7 @@ void DISP_LoadMsk(u16 layer);
 
 // The fatal path of a loader: the message that the routine cannot read the
 // file at path, with the game title, then the quit request and WM_CLOSE.
-// takeLock: the caller does not hold GameLock.
-void DISP_LoadFailed(const char* routine, const char* path, bool takeLock);
+void DISP_LoadFailed(const char* routine, const char* path);
 // Reads the whole file at path into the buffer (which grows only) and
 // points the parameter set's Src at it with Busy set.  Returns the file's
 // size, or -1 when it cannot be opened or read whole.

@@ -60,14 +60,11 @@ static i64 ReadLoadFile(const char* path, const char* folder, const char* ext, D
 
 // The fatal path: the message box (the lock not held), then the quit flags
 // and the close request.
-static void LoadFailed(const char* routine, const char* path, bool takeLock) {
+void DISP_LoadFailed(const char* routine, const char* path) {
     char text[LOAD_PATH_SIZE + 64];
     snprintf(text, sizeof text, "ERROR : %s : %sを読み込めません｡", routine, path);
-    (void)takeLock;  // the fatal path takes GameLock itself, after the box
     SYS_Fatal(text);
 }
-
-void DISP_LoadFailed(const char* routine, const char* path, bool takeLock) { LoadFailed(routine, path, takeLock); }
 
 // ---- taking a picture into a slot ------------------------------------------------------------
 
@@ -192,14 +189,14 @@ static void BpxLoad(const LoadContext& c) {
     OS_LeaveCriticalSection(&GameLock);
     // 2.
     if (size < 0) {
-        LoadFailed(c.BpxRoutine, path, true);
+        DISP_LoadFailed(c.BpxRoutine, path);
         return;
     }
     // 3. Under GameLock again: the picture goes into the slot.
     OS_EnterCriticalSection(&GameLock);
     if (DISP_TakePicture(slot, c.Params, c.Buffer->Data, (u32)size) != BPX_OK) {
         OS_LeaveCriticalSection(&GameLock);
-        LoadFailed(c.BpxRoutine, path, true);
+        DISP_LoadFailed(c.BpxRoutine, path);
         return;
     }
     LayerStateRec& l = LayerState[layer];
@@ -257,14 +254,14 @@ static void MskLoad(const LoadContext& c) {
     OS_LeaveCriticalSection(&GameLock);
     // 2.
     if (size < 0) {
-        LoadFailed(c.MskRoutine, path, true);
+        DISP_LoadFailed(c.MskRoutine, path);
         return;
     }
     // 3.
     OS_EnterCriticalSection(&GameLock);
     if (TakeMask(layer, c.Params, c.Buffer->Data, (u32)size) != BPX_OK) {
         OS_LeaveCriticalSection(&GameLock);
-        LoadFailed(c.MskRoutine, path, true);
+        DISP_LoadFailed(c.MskRoutine, path);
         return;
     }
     *c.MaskBusy = 0;
@@ -322,7 +319,7 @@ void DISP_LoadMsk(u16 layer) {
     if (n > 0 && (size_t)n < sizeof PathBuffer)
         size = ReadLoadFile(PathBuffer, MskFolder, ".msk", &GameLoadBuffer, &UnpackGameParams);
     if (size < 0 || TakeMask(layer, &UnpackGameParams, GameLoadBuffer.Data, (u32)size) != BPX_OK)
-        LoadFailed("DISP_LoadMsk", PathBuffer, false);
+        DISP_LoadFailed("DISP_LoadMsk", PathBuffer);
 }
 
 void DISP_LoadBpx(void) {
@@ -337,7 +334,7 @@ void DISP_LoadBpx(void) {
     // 2, 3.
     i64 size = ReadLoadFile(PathBuffer, BpxFolder, ".bpx", &GameLoadBuffer, &UnpackGameParams);
     if (size < 0 || DISP_TakePicture(slot, &UnpackGameParams, GameLoadBuffer.Data, (u32)size) != BPX_OK) {
-        LoadFailed("DISP_LoadBpx", PathBuffer, false);
+        DISP_LoadFailed("DISP_LoadBpx", PathBuffer);
         return;
     }
     if (PictureLoaded(layer, slot, TransPresetIndex, true)) DISP_LoadMsk(layer);

@@ -123,14 +123,14 @@ void DISP_SnowBpxLoad(void) {
             size = DISP_ReadFile(path, &SnowFileBuffer, &UnpackSnowParams);
         OS_LeaveCriticalSection(&GameLock);
         if (size < 0) {
-            DISP_LoadFailed("DISP_SnowBpxLoad", path, true);
+            DISP_LoadFailed("DISP_SnowBpxLoad", path);
             return;
         }
         // 3, 4, 5.
         OS_EnterCriticalSection(&GameLock);
         if (TakeSprite(g, (u32)size) != BPX_OK) {
             OS_LeaveCriticalSection(&GameLock);
-            DISP_LoadFailed("DISP_SnowBpxLoad", path, true);
+            DISP_LoadFailed("DISP_SnowBpxLoad", path);
             return;
         }
         SetUpField(g);
@@ -162,7 +162,7 @@ void DISP_SnowMskLoad(void) {
     if (DISP_PathInFolder(path, MskFolder, ".msk")) size = DISP_ReadFile(path, &SnowFileBuffer, &UnpackSnowParams);
     OS_LeaveCriticalSection(&GameLock);
     if (size < 0) {
-        DISP_LoadFailed("DISP_SnowMskLoad", path, true);
+        DISP_LoadFailed("DISP_SnowMskLoad", path);
         return;
     }
     OS_EnterCriticalSection(&GameLock);
@@ -181,7 +181,7 @@ void DISP_SnowMskLoad(void) {
     }
     if (problem != BPX_OK) {
         OS_LeaveCriticalSection(&GameLock);
-        DISP_LoadFailed("DISP_SnowMskLoad", path, true);
+        DISP_LoadFailed("DISP_SnowMskLoad", path);
         return;
     }
     SnowMaskLoadBusy = 0;

@@ -123,6 +123,10 @@ int OS_WriteWholeFileNative(const char* nativePath, const void* data, size_t siz
 // The same at a CP932 path, the size bytes of data followed by zeros up to
 // total bytes.  1 on success.
 int OS_WriteWholeFile(const char* path, const void* data, u32 size, u32 total);
+// The length of the name that a temporary file of OS_CreateTempFile or of
+// the whole-file writers was made for ("<name>.tmp-" and six letters or
+// digits); 0 when file is not one.
+u32 OS_TempFileStem(const char* file);
 // Removes the temporary files that OS_CreateTempFile and the whole-file
 // writers leave beside a file when a run stops while writing: in folder,
 // every "<name>.tmp-XXXXXX" whose <name> ends in suffix (without regard to

@@ -27,9 +27,6 @@
 
 namespace {
 
-// The fatal path: the message, then the forced quit.
-void Fatal(const char* text) { SYS_Fatal(text); }
-
 bool FadeTimePassed(void) { return NowMs - ScreenFadeStart >= ScreenFadeTime; }
 
 // The overlay's picture: a 640 by 480 canvas of one opaque colour.
@@ -203,11 +200,7 @@ void ScenarioWaitsEnd(void) {
 // The path of the slot being loaded.
 bool LoadSlotPath(char* out, u32 size) { return SUB_SlotNamePath(out, size, LoadSlotName) != 0; }
 
-void LoadingFailed(const char* path) {
-    char text[PATH_BUFFER_SIZE + 64];
-    snprintf(text, sizeof text, "ERROR : SUB_Loading : %sを読み込めません｡", path);
-    Fatal(text);
-}
+void LoadingFailed(const char* path) { DISP_LoadFailed("SUB_Loading", path); }
 
 }  // namespace
 
@@ -224,9 +217,9 @@ void CMD_LOAD(void) {
     u32 r = SUB_SlotName(LoadSlotName, sizeof LoadSlotName, slot) && LoadSlotPath(path, sizeof path)
                 ? SUB_ReadSlot(path, nullptr)
                 : (u32)SLOT_MISSING;
-    if (r == SLOT_MISSING) return Fatal("ERROR : CMD_LOAD : セーブデータが見つかりません｡");
-    if (r == SLOT_UNREADABLE) return Fatal("ERROR : CMD_LOAD : セーブデータを読み込めません｡");
-    if (r != SLOT_OK) return Fatal("ERROR : CMD_LOAD : セーブデータが壊れています｡");
+    if (r == SLOT_MISSING) return SYS_Fatal("ERROR : CMD_LOAD : セーブデータが見つかりません｡");
+    if (r == SLOT_UNREADABLE) return SYS_Fatal("ERROR : CMD_LOAD : セーブデータを読み込めません｡");
+    if (r != SLOT_OK) return SYS_Fatal("ERROR : CMD_LOAD : セーブデータが壊れています｡");
     // 5.
     OverlaySetUp(LoadOverlayName, LoadTransition, true);
     MouseTrack.On = 0;

@@ -279,13 +279,6 @@ void CMD_SAVEINFO(void) {
     for (u32 k = 2; k < 7; k++) SetVar(vars[k], stamp[k]);
 }
 
-// The fatal path of the thumbnail commands.
-static void ThumbFailed(const char* routine, const char* path) {
-    char text[PATH_BUFFER_SIZE + 64];
-    snprintf(text, sizeof text, "ERROR : %s : %sを読み込めません｡", routine, path);
-    SYS_Fatal(text);
-}
-
 // 0xc5 to 0xc8: the slot's thumbnail into the layer's other page.
 static void Thumbnail(const char* routine, bool placed, bool commit) {
     u16 slot = SUB_CtxArgWord();
@@ -310,7 +303,7 @@ static void Thumbnail(const char* routine, bool placed, bool commit) {
     if (!ok) {
         // Nothing half read is shown.
         s.Present = 0;
-        ThumbFailed(routine, path);
+        DISP_LoadFailed(routine, path);
         return;
     }
     s.Present = 1;

@@ -26,9 +26,6 @@
 // this far, which holds every byte compared.
 #define ENV_READ_LIMIT 4096u
 
-
-static void RequestForcedQuit(void) { SYS_Fatal(nullptr); }
-
 // ---- install and disc queries ------------------------------------------------------------
 
 void CMD_CHECKGAME(void) {
@@ -37,7 +34,7 @@ void CMD_CHECKGAME(void) {
     OS_HKEY key = 0;
     if (OS_RegOpenKeyEx(HKEY_CURRENT_USER, RegistryKey, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
         SYS_ShowInstallError();
-        RequestForcedQuit();
+        SYS_Fatal(nullptr);
         return;
     }
     u32 value = 0;
@@ -110,14 +107,14 @@ void CMD_DATASET(void) {
     SYS_DataSetFolders(n);
     // 3. The failing routine has shown its message.
     if (!SYS_LoadConfig() || !SYS_ReadInstallPaths()) {
-        RequestForcedQuit();
+        SYS_Fatal(nullptr);
         return;
     }
     // 4. The settings in memory stay; names and persistent variables are the new set's.
     SUB_LoadSystemSave(0);
     // 5.
     if (!SYS_LoadSystemSheet()) {
-        RequestForcedQuit();
+        SYS_Fatal(nullptr);
         return;
     }
     // 6.

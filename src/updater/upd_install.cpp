@@ -445,18 +445,6 @@ static void CollectName(void* context, const char* name, u32, u64) {
     });
 }
 
-// The length of the name that a temporary file of the run was made for:
-// "NAME.tmp-" and six letters or digits.  0 when the file is not one.
-static u32 TemporaryStem(const char* file) {
-    u32 n = (u32)strlen(file);
-    if (n < 12 || memcmp(file + n - 11, ".tmp-", 5) != 0) return 0;
-    for (u32 i = n - 6; i < n; i++) {
-        u8 c = (u8)file[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return 0;
-    }
-    return n - 11;
-}
-
 // Removes what an earlier run that was stopped left behind: its own folder in
 // the install folder, and the temporary files beside the package's entries
 // and beside the install logs on their way.  The package file stays where it
@@ -488,7 +476,7 @@ static void RemoveLeftovers(void) {
         OS_HFIND find = OS_FindFirstFile(pattern, &fd);
         if (!find) continue;
         do {
-            u32 stem = fd.attributes == FILE_ATTRIBUTE_DIRECTORY ? 0 : TemporaryStem(fd.name);
+            u32 stem = fd.attributes == FILE_ATTRIBUTE_DIRECTORY ? 0 : OS_TempFileStem(fd.name);
             if (!stem) continue;
             char rel[UPD_PATH_SIZE], base[UPD_FIELD_SIZE];
             memcpy(base, fd.name, stem);
@@ -757,8 +745,7 @@ static int MoveContents(const char* from, const char* to) {
         if (!find) return 0;
         int left = 0;
         do {
-            if ((fd.name[0] == '.' && fd.name[1] == 0) || (fd.name[0] == '.' && fd.name[1] == '.' && !fd.name[2]))
-                continue;
+            if (UPD_IsDotEntry(fd.name)) continue;
             char src[UPD_PATH_SIZE], dst[UPD_PATH_SIZE];
             left = 1;
             if (pass || !UPD_Format(src, sizeof src, "%s\\%s", from, fd.name) ||

@@ -65,6 +65,8 @@ void UPD_PicturePaint(OS_HDC dc, const OS_BITMAPINFOHEADER* header, const u8* bi
 // and everything else are handled as files.  Return 0 when a folder cannot
 // be listed, or is not a folder itself (a link to one is not walked).
 int UPD_CopyTree(const char* sourceRoot, const char* destRoot, const char* subPath, int keep);
+// 1 for the entries "." and ".." of a folder listing.
+int UPD_IsDotEntry(const char* name);
 int UPD_DeleteTree(const char* root, const char* subPath);
 
 // ---- the package -----------------------------------------------------------------------

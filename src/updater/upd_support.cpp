@@ -106,7 +106,7 @@ void UPD_PicturePaint(OS_HDC dc, const OS_BITMAPINFOHEADER* header, const u8* bi
 
 // ---- folder trees -----------------------------------------------------------------------------
 
-static int IsDotEntry(const char* name) {
+int UPD_IsDotEntry(const char* name) {
     return (name[0] == '.' && name[1] == 0) || (name[0] == '.' && name[1] == '.' && name[2] == 0);
 }
 
@@ -122,7 +122,7 @@ int UPD_CopyTree(const char* sourceRoot, const char* destRoot, const char* subPa
     if (!find) return 0;
     if (!subPath[0]) OS_CreateDirectory(destRoot);
     do {
-        if (IsDotEntry(fd.name)) continue;
+        if (UPD_IsDotEntry(fd.name)) continue;
         char rel[UPD_PATH_SIZE], dst[UPD_PATH_SIZE], src[UPD_PATH_SIZE];
         fits = subPath[0] ? UPD_Format(rel, sizeof rel, "%s\\%s", subPath, fd.name)
                           : UPD_Format(rel, sizeof rel, "%s", fd.name);
@@ -153,7 +153,7 @@ int UPD_DeleteTree(const char* root, const char* subPath) {
     OS_HFIND find = OS_FindFirstFile(pattern, &fd);
     if (!find) return 0;
     do {
-        if (IsDotEntry(fd.name)) continue;
+        if (UPD_IsDotEntry(fd.name)) continue;
         char rel[UPD_PATH_SIZE], path[UPD_PATH_SIZE];
         fits = subPath[0] ? UPD_Format(rel, sizeof rel, "%s\\%s", subPath, fd.name)
                           : UPD_Format(rel, sizeof rel, "%s", fd.name);

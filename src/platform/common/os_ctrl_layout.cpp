@@ -6,11 +6,7 @@
 
 #include "platform/common/os_internal.h"
 
-namespace {
-
-// The character at s[i] of UTF-8 text and its length in bytes (a broken
-// byte counts as one character of its own).
-size_t NextChar(const std::string& s, size_t i, u32* code) {
+size_t OSI_NextUtf8(const std::string& s, size_t i, u32* code) {
     u8 b = (u8)s[i];
     size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
     if (i + len > s.size()) len = 1;
@@ -26,8 +22,6 @@ size_t NextChar(const std::string& s, size_t i, u32* code) {
     *code = c;
     return len;
 }
-
-}  // namespace
 
 i32 OSI_ControlTextHeight(OS_HFONT font) {
     i32 height = 0;
@@ -58,7 +52,7 @@ std::vector<OSI_TextLine> OSI_StaticLines(const std::string& utf8, i32 width, i3
         float w = 0;
         while (i < p.size()) {
             u32 c = 0;
-            size_t len = NextChar(p, i, &c);
+            size_t len = OSI_NextUtf8(p, i, &c);
             float adv = advance(c);
             if (w + adv > (float)width && i > start) {
                 size_t cut = (lastSpace != std::string::npos && lastSpace > start) ? lastSpace : i;
@@ -84,7 +78,7 @@ float OSI_TextWidth(const std::string& utf8, const std::function<float(u32)>& ad
     float w = 0;
     u32 c = 0;
     for (size_t i = 0; i < utf8.size();) {
-        i += NextChar(utf8, i, &c);
+        i += OSI_NextUtf8(utf8, i, &c);
         w += advance(c);
     }
     return w;

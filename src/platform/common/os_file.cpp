@@ -531,23 +531,29 @@ int OS_DeleteFile(const char* path) {
     return !Faulted(OSI_FOP_DELETE, native) && unlink(native.c_str()) == 0 ? 1 : 0;
 }
 
+u32 OS_TempFileStem(const char* file) {
+    size_t n = strlen(file);
+    if (n < 12 || memcmp(file + n - 11, ".tmp-", 5) != 0) return 0;
+    for (size_t k = n - 6; k < n; k++) {
+        char c = file[k];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return 0;
+    }
+    return (u32)(n - 11);
+}
+
 u32 OS_DeleteTempFilesIn(const char* folder, const char* suffix) {
     std::string native;
     if (!suffix || !Resolve(folder, &native)) return 0;
     if (native.back() != '/') native += '/';
     DIR* d = opendir(native.c_str());
     if (!d) return 0;
-    // "<name><suffix>.tmp-" and the six letters or digits of CreateExclusive.
-    const size_t tail = 11, sl = strlen(suffix);
+    // "<name><suffix>" and the temporary tail of CreateExclusive.
+    const size_t sl = strlen(suffix);
     std::vector<std::string> stale;
     while (struct dirent* e = readdir(d)) {
         std::string name = e->d_name;
-        if (name.size() <= sl + tail) continue;
-        size_t at = name.size() - tail;
-        bool ours = name.compare(at, 5, ".tmp-") == 0 && AsciiCaseEqual(name.substr(at - sl, sl).c_str(), suffix);
-        for (size_t k = at + 5; ours && k < name.size(); k++)
-            ours = (name[k] >= '0' && name[k] <= '9') || ((name[k] | 0x20) >= 'a' && (name[k] | 0x20) <= 'z');
-        if (ours) stale.push_back(native + name);
+        size_t stem = OS_TempFileStem(name.c_str());
+        if (stem > sl && AsciiCaseEqual(name.substr(stem - sl, sl).c_str(), suffix)) stale.push_back(native + name);
     }
     closedir(d);
     u32 removed = 0;
@@ -585,21 +591,10 @@ int OS_CopyFile(const char* from, const char* to, int failIfExists) {
             break;
         }
         if (r == 0) break;
-        if (Faulted(OSI_FOP_WRITE, tmp)) {
+        if (!WriteFd(out, tmp, buf, (u64)r)) {
             ok = false;
             break;
         }
-        ssize_t w = 0;
-        while (w < r) {
-            ssize_t k = write(out, buf + w, (size_t)(r - w));
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) {
-                ok = false;
-                break;
-            }
-            w += k;
-        }
-        if (!ok) break;
     }
     close(in);
     if (Faulted(OSI_FOP_SYNC, tmp) || fsync(out) != 0) ok = false;

@@ -234,6 +234,9 @@ int OSI_FontInfo(OS_HFONT font, std::string* face, i32* height, i32* weight);
 // without a font): the size the text is drawn at and the step between the
 // lines of a static control.
 i32 OSI_ControlTextHeight(OS_HFONT font);
+// The character at s[i] of UTF-8 text (its code point in *code) and its
+// length in bytes; a broken byte counts as one character of its own.
+size_t OSI_NextUtf8(const std::string& s, size_t i, u32* code);
 // A static control's text (UTF-8) laid out in its width and height: broken
 // at spaces where there are any, else between any two characters (Japanese
 // has no spaces), one line every OSI_ControlTextHeight(font) pixels, as many

@@ -44,11 +44,8 @@ std::string OSI_WrapForScreen(const std::string& utf8, i32 screenWidth) {
     size_t breakAfter = 0;    // in out: a place after a space or separator, 0 none
     u32 width = 0, widthAtBreak = 0;
     for (size_t i = 0; i < utf8.size();) {
-        u8 b = (u8)utf8[i];
-        size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (i + len > utf8.size()) len = utf8.size() - i;
-        u32 cp = len == 1 ? b : b & (0xFF >> (len + 1));
-        for (size_t k = 1; k < len; k++) cp = cp << 6 | ((u8)utf8[i + k] & 0x3F);
+        u32 cp = 0;
+        size_t len = OSI_NextUtf8(utf8, i, &cp);
         if (cp == '\n') {
             out += '\n';
             i++;
